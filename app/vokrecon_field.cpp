@@ -1,0 +1,3 @@
+#include "driver/recmain.hpp"
+
+int main() { return vok::recmain(vok::field_limits); }

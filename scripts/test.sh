@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, runs every test, then runs the fuzz targets
+# briefly under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh test
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_TESTS=ON
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+# Fuzz targets: a separate clang++ build of the library with sanitizers.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVOK_TESTS=OFF -DVOK_FUZZ=ON
+cmake --build build-fuzz -j "$jobs"
+fuzz_seconds=${VOK_FUZZ_SECONDS:-20}
+for f in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  cp -n tests/fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
+  echo "== $name for ${fuzz_seconds}s"
+  "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+done
+echo "All tests passed."

@@ -1,0 +1,44 @@
+#pragma once
+// Chronology header lines: the 100-column line that names a chronology in the header
+// list file and at the top of its chronology file; its check and its creation through a
+// console dialogue.
+//
+// Columns: 1-2 location code, 7-12 site id, 16-19 species, 53-100 site name; the numbers
+// are read as "(21x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)": first year 22-26, last year
+// 29-32, latitude degrees 34-37 and minutes 38-40, longitude degrees 43-46 and minutes
+// 47-49. Columns 3-6, 13-15, 20-21, 27-28, 33-34, 38, 41-42, 47 and 50-52 must be blank.
+#include <string>
+#include <string_view>
+
+namespace vok {
+
+// Length of a header line.
+inline constexpr int header_len = 100;
+
+// Tests one header line. `line_no` is used in the messages only; `line` is taken as
+// 100 columns (a shorter text is padded with blanks). On the first non-blank column
+// that must be blank, adds 1 to `nerr_spacing` and writes the spacing messages; else,
+// when the years, degrees and minutes do not read as numbers, adds 1 to `nerr_numeric`
+// and writes the read-error messages. The counts are only ever incremented, so a caller
+// can sum them over many lines. Values are not range-checked.
+void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spacing);
+
+// Builds a header line from the dialogue's replies: 100 blanks with the code in 1-2,
+// site id in 7-12, species in 16-19, first year i4 in 23-26, last year i4 in 29-32,
+// latitude degrees i3 in 35-37 and minutes i2 in 39-40, longitude degrees i4 in 43-46
+// and minutes i2 in 48-49, the name in 53-100. A number too wide for its field shows
+// as asterisks (and then fails hdrchk).
+std::string make_header_line(std::string_view code, std::string_view site_id,
+                             std::string_view species, int first_year, int last_year, int lat_deg,
+                             int lat_min, int lon_deg, int lon_min, std::string_view name);
+
+// Console dialogue that creates header lines one by one into "headerfile.txt" (unit 8,
+// replacing any file of that name) until "/" is given as location code. Each line is
+// checked with hdrchk; a line that fails is discarded and the questions start again. A
+// reply that is not a number at a numeric question is asked again. On return `count`
+// is the number of lines saved; with none saved the file is deleted. At the end of
+// input the run ends as a quit (RunEnd quit_eof), with the file deleted if it holds
+// no line.
+void mkhdrs(int &count);
+
+} // namespace vok

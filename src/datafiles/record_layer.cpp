@@ -1,0 +1,876 @@
+// Formatted record layer: format interpretation, list-directed input, internal I/O,
+// units bound to files and the console.
+#include "datafiles/record_layer.hpp"
+
+#include "datafiles/edit_descriptors.hpp"
+#include "datafiles/format_parser.hpp"
+#include "datafiles/run_end.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <unistd.h>
+
+namespace vok::rl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_last_error;
+
+// Longest input record accepted; a longer one is a read error, not unbounded memory.
+constexpr std::size_t max_record = 16u << 20;
+
+// Work allowed to one statement beyond its items: a format such as "(1000000(1000000x))"
+// would otherwise run for hours.
+constexpr long work_budget = 10'000'000;
+
+// ---------------------------------------------------------------------------------
+// Output under a format
+
+struct OutState {
+  explicit OutState(const std::vector<OutItem> &it) : items(it) {}
+  const std::vector<OutItem> &items;
+  std::size_t next = 0;
+  std::string rec;
+  std::size_t pos = 0;
+  std::vector<std::string> done;
+  bool dollar = false;
+  long budget = work_budget;
+};
+
+void put(OutState &st, const std::string &s) {
+  if (st.pos + s.size() > max_record) throw FormatError("output record too long");
+  if (st.pos > st.rec.size()) st.rec.resize(st.pos, ' ');
+  std::size_t over = std::min(s.size(), st.rec.size() - st.pos);
+  st.rec.replace(st.pos, over, s);
+  st.pos += s.size();
+}
+
+[[noreturn]] void item_mismatch(char desc) {
+  throw FormatError(std::string("output item does not match descriptor ") + desc);
+}
+
+std::string field_for(const FmtNode &n, const OutItem &it) {
+  switch (n.kind) {
+  case FmtNode::I:
+    if (auto p = std::get_if<std::int64_t>(&it)) return out_I(*p, n.w, n.e);
+    item_mismatch('I');
+  case FmtNode::F:
+  case FmtNode::E: {
+    double v;
+    if (auto f = std::get_if<float>(&it))
+      v = static_cast<double>(*f);
+    else if (auto d = std::get_if<double>(&it))
+      v = *d;
+    else
+      item_mismatch(n.kind == FmtNode::F ? 'F' : 'E');
+    return n.kind == FmtNode::F ? out_F(v, n.w, n.d) : out_E(v, n.w, n.d, n.e);
+  }
+  case FmtNode::A:
+    if (auto s = std::get_if<std::string_view>(&it)) return out_A(*s, n.w);
+    item_mismatch('A');
+  default:
+    return {};
+  }
+}
+
+// Runs nodes[from..]; returns true when output stops (a data descriptor or ':' with no
+// item left).
+bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) {
+  for (std::size_t i = from; i < nodes.size(); ++i) {
+    const FmtNode &n = nodes[i];
+    if (--st.budget < 0) throw FormatError("format runs too long");
+    switch (n.kind) {
+    case FmtNode::Group:
+      for (int r = 0; r < n.rep; ++r) {
+        if (--st.budget < 0) throw FormatError("format runs too long");
+        if (run_out(n.kids, 0, st)) return true;
+      }
+      break;
+    case FmtNode::I:
+    case FmtNode::F:
+    case FmtNode::E:
+    case FmtNode::A:
+      for (int r = 0; r < n.rep; ++r) {
+        if (st.next >= st.items.size()) return true;
+        put(st, field_for(n, st.items[st.next++]));
+      }
+      break;
+    case FmtNode::Lit:
+      put(st, n.lit);
+      break;
+    case FmtNode::X:
+    case FmtNode::TR:
+      st.pos += static_cast<std::size_t>(n.w);
+      break;
+    case FmtNode::T:
+      st.pos = static_cast<std::size_t>(n.w - 1);
+      break;
+    case FmtNode::TL:
+      st.pos = st.pos > static_cast<std::size_t>(n.w) ? st.pos - static_cast<std::size_t>(n.w) : 0;
+      break;
+    case FmtNode::Slash:
+      for (int r = 0; r < n.rep; ++r) {
+        if (--st.budget < 0) throw FormatError("format runs too long");
+        st.done.push_back(std::move(st.rec));
+        st.rec.clear();
+        st.pos = 0;
+      }
+      break;
+    case FmtNode::Dollar:
+      st.dollar = true;
+      break;
+    case FmtNode::Colon:
+      if (st.next >= st.items.size()) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+const Format &format_or_throw(std::string_view fmt) {
+  std::string why;
+  auto f = cached_format(fmt, why);
+  if (!f) throw FormatError("bad format " + std::string(fmt) + ": " + why);
+  return *f;
+}
+
+// Interprets `fmt` against `items`. Records completed go to st.done; the last record
+// stays in st.rec (a partial record when st.dollar is set).
+void format_output(std::string_view fmt, OutState &st) {
+  const Format &f = format_or_throw(fmt);
+  bool stopped = run_out(f.top, 0, st);
+  while (!stopped && st.next < st.items.size()) {
+    if (!f.revert_has_data)
+      throw FormatError("format " + std::string(fmt) + " has no data descriptor for its items");
+    st.done.push_back(std::move(st.rec));
+    st.rec.clear();
+    st.pos = 0;
+    stopped = run_out(f.top, static_cast<std::size_t>(f.revert), st);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Input
+
+// A source of input records: 0 a record, -1 end of file, 1 error.
+using Source = std::function<int(std::string &)>;
+
+struct InState {
+  const std::vector<InItem> &items;
+  std::size_t next = 0;
+  int assigned = 0;
+  std::string rec;
+  std::size_t pos = 0;
+  Source src;
+  ReadStatus status = ReadStatus::ok;
+  long budget = work_budget;
+};
+
+bool over_budget(InState &st) {
+  if (--st.budget >= 0) return false;
+  g_last_error = "format runs too long";
+  st.status = ReadStatus::error;
+  return true;
+}
+
+std::string field_at(const std::string &rec, std::size_t pos, int w) {
+  std::string f(static_cast<std::size_t>(w), ' ');
+  if (pos < rec.size()) {
+    std::size_t n = std::min(static_cast<std::size_t>(w), rec.size() - pos);
+    f.replace(0, n, rec, pos, n);
+  }
+  return f;
+}
+
+void set_char(const CharVar &cv, std::string_view text) { *cv.s = fixlen(text, cv.len); }
+
+bool read_field(const FmtNode &n, const InItem &it, InState &st) {
+  int w = n.w;
+  if (n.kind == FmtNode::A && w < 0) {
+    if (auto cv = std::get_if<CharVar>(&it))
+      w = cv->len;
+    else
+      w = 0;
+  }
+  std::string f = field_at(st.rec, st.pos, w);
+  st.pos += static_cast<std::size_t>(w);
+  switch (n.kind) {
+  case FmtNode::I:
+    if (auto p = std::get_if<int *>(&it)) {
+      if (in_int(f, **p)) return true;
+      g_last_error = "not an integer: '" + f + "'";
+      return false;
+    }
+    break;
+  case FmtNode::F:
+  case FmtNode::E:
+    if (auto p = std::get_if<float *>(&it)) {
+      if (in_real(f, n.d, **p)) return true;
+      g_last_error = "not a number: '" + f + "'";
+      return false;
+    }
+    if (auto p = std::get_if<double *>(&it)) {
+      if (in_real(f, n.d, **p)) return true;
+      g_last_error = "not a number: '" + f + "'";
+      return false;
+    }
+    break;
+  case FmtNode::A:
+    if (auto cv = std::get_if<CharVar>(&it)) {
+      if (w >= cv->len)
+        set_char(*cv, std::string_view(f).substr(static_cast<std::size_t>(w - cv->len)));
+      else
+        set_char(*cv, f);
+      return true;
+    }
+    break;
+  default:
+    break;
+  }
+  g_last_error = "input item does not match its edit descriptor";
+  return false;
+}
+
+bool next_record(InState &st) {
+  int r = st.src(st.rec);
+  st.pos = 0;
+  if (r < 0) {
+    st.status = ReadStatus::end_of_file;
+    return false;
+  }
+  if (r > 0) {
+    st.status = ReadStatus::error;
+    return false;
+  }
+  return true;
+}
+
+// Returns true when the read stops (no item left, or an end or error outcome).
+bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
+  for (std::size_t i = from; i < nodes.size(); ++i) {
+    const FmtNode &n = nodes[i];
+    if (over_budget(st)) return true;
+    switch (n.kind) {
+    case FmtNode::Group:
+      for (int r = 0; r < n.rep; ++r)
+        if (over_budget(st) || run_in(n.kids, 0, st)) return true;
+      break;
+    case FmtNode::I:
+    case FmtNode::F:
+    case FmtNode::E:
+    case FmtNode::A:
+      for (int r = 0; r < n.rep; ++r) {
+        if (st.next >= st.items.size()) return true;
+        if (!read_field(n, st.items[st.next], st)) {
+          st.status = ReadStatus::error;
+          return true;
+        }
+        ++st.next;
+        ++st.assigned;
+      }
+      break;
+    case FmtNode::Lit:
+      // A quoted text in an input format skips its width.
+      st.pos += n.lit.size();
+      break;
+    case FmtNode::X:
+    case FmtNode::TR:
+      st.pos += static_cast<std::size_t>(n.w);
+      break;
+    case FmtNode::T:
+      st.pos = static_cast<std::size_t>(n.w - 1);
+      break;
+    case FmtNode::TL:
+      st.pos = st.pos > static_cast<std::size_t>(n.w) ? st.pos - static_cast<std::size_t>(n.w) : 0;
+      break;
+    case FmtNode::Slash:
+      for (int r = 0; r < n.rep; ++r)
+        if (over_budget(st) || !next_record(st)) return true;
+      break;
+    case FmtNode::Dollar:
+      break;
+    case FmtNode::Colon:
+      if (st.next >= st.items.size()) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items, Source src) {
+  InState st{items, 0, 0, {}, 0, std::move(src)};
+  std::string why;
+  auto f = cached_format(fmt, why);
+  if (!f) {
+    g_last_error = "bad format " + std::string(fmt) + ": " + why;
+    return {ReadStatus::error, 0};
+  }
+  if (!next_record(st)) {
+    if (st.status == ReadStatus::error && g_last_error.empty()) g_last_error = "read error";
+    return {st.status, 0};
+  }
+  bool stopped = run_in(f->top, 0, st);
+  while (!stopped && st.next < items.size() && st.status == ReadStatus::ok) {
+    if (!f->revert_has_data) {
+      g_last_error = "format " + std::string(fmt) + " has no data descriptor for its items";
+      return {ReadStatus::error, st.assigned};
+    }
+    if (!next_record(st)) break;
+    stopped = run_in(f->top, static_cast<std::size_t>(f->revert), st);
+  }
+  return {st.status, st.assigned};
+}
+
+// List-directed input: values separated by blanks, commas or record ends; r*c repeats,
+// null values, '/' ends the read; the rest of the last record is skipped.
+class ListReader {
+public:
+  explicit ListReader(Source src) : src_(std::move(src)) {}
+
+  ReadResult read(const std::vector<InItem> &items) {
+    ReadResult res;
+    for (const InItem &it : items) {
+      if (repeat_ == 0) {
+        int t = token();
+        if (t < 0) {
+          res.status = ReadStatus::end_of_file;
+          return res;
+        }
+        if (t > 0) {
+          res.status = ReadStatus::error;
+          return res;
+        }
+        if (slash_) return res;
+      }
+      --repeat_;
+      if (null_) continue;
+      if (!assign(it)) {
+        res.status = ReadStatus::error;
+        return res;
+      }
+      ++res.assigned;
+    }
+    return res;
+  }
+
+private:
+  Source src_;
+  std::string rec_;
+  std::size_t pos_ = 0;
+  bool have_ = false;
+  bool after_value_ = false; // a value was read and its separator not yet passed
+  int repeat_ = 0;
+  bool null_ = false;
+  bool slash_ = false;
+  std::string value_;
+
+  // Reads the next value or null into value_/null_/repeat_; 0 ok, -1 end of file, 1 error.
+  int token() {
+    null_ = false;
+    while (true) {
+      if (!have_ || pos_ >= rec_.size()) {
+        if (have_ && pos_ >= rec_.size() && after_value_) after_value_ = false;
+        int r = src_(rec_);
+        if (r != 0) return r;
+        have_ = true;
+        pos_ = 0;
+        continue;
+      }
+      char c = rec_[pos_];
+      if (c == ' ' || c == '\t') {
+        ++pos_;
+        continue;
+      }
+      if (c == ',') {
+        ++pos_;
+        if (after_value_) {
+          after_value_ = false;
+          continue;
+        }
+        null_ = true;
+        repeat_ = 1;
+        return 0;
+      }
+      if (c == '/') {
+        slash_ = true;
+        return 0;
+      }
+      break;
+    }
+    std::string tok;
+    char c = rec_[pos_];
+    if (c == '\'' || c == '"') {
+      ++pos_;
+      while (pos_ < rec_.size()) {
+        if (rec_[pos_] == c) {
+          if (pos_ + 1 < rec_.size() && rec_[pos_ + 1] == c) {
+            tok += c;
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        tok += rec_[pos_++];
+      }
+      after_value_ = true;
+      value_ = tok;
+      repeat_ = 1;
+      return 0;
+    }
+    while (pos_ < rec_.size() && rec_[pos_] != ' ' && rec_[pos_] != ',' && rec_[pos_] != '/' &&
+           rec_[pos_] != '\t')
+      tok += rec_[pos_++];
+    after_value_ = true;
+    repeat_ = 1;
+    std::size_t star = tok.find('*');
+    if (star != std::string::npos && star > 0 &&
+        std::all_of(tok.begin(), tok.begin() + static_cast<long>(star),
+                    [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
+      int r = 0;
+      if (!in_int(tok.substr(0, star), r) || r <= 0) {
+        g_last_error = "bad repeat count: '" + tok + "'";
+        return 1;
+      }
+      repeat_ = r;
+      value_ = tok.substr(star + 1);
+      if (value_.empty()) null_ = true;
+      if (!value_.empty() && (value_[0] == '\'' || value_[0] == '"') && value_.size() >= 2 &&
+          value_.back() == value_[0])
+        value_ = value_.substr(1, value_.size() - 2);
+      return 0;
+    }
+    value_ = tok;
+    return 0;
+  }
+
+  bool assign(const InItem &it) {
+    if (auto p = std::get_if<int *>(&it)) {
+      if (in_int(value_, **p) && !value_.empty()) return true;
+      g_last_error = "not an integer: '" + value_ + "'";
+      return false;
+    }
+    if (auto p = std::get_if<float *>(&it)) {
+      if (in_real(value_, 0, **p) && !value_.empty()) return true;
+      g_last_error = "not a number: '" + value_ + "'";
+      return false;
+    }
+    if (auto p = std::get_if<double *>(&it)) {
+      if (in_real(value_, 0, **p) && !value_.empty()) return true;
+      g_last_error = "not a number: '" + value_ + "'";
+      return false;
+    }
+    if (auto cv = std::get_if<CharVar>(&it)) {
+      set_char(*cv, value_);
+      return true;
+    }
+    return false;
+  }
+};
+
+bool is_list_directed(std::string_view fmt) {
+  std::size_t a = fmt.find_first_not_of(' ');
+  std::size_t b = fmt.find_last_not_of(' ');
+  return a != std::string_view::npos && a == b && fmt[a] == '*';
+}
+
+ReadResult dispatch_read(std::string_view fmt, const std::vector<InItem> &items, Source src) {
+  g_last_error.clear();
+  if (is_list_directed(fmt)) return ListReader(std::move(src)).read(items);
+  return formatted_read(fmt, items, std::move(src));
+}
+
+// ---------------------------------------------------------------------------------
+// Records of text files
+
+void expand_tabs(std::string &s) {
+  if (s.find('\t') == std::string::npos) return;
+  std::string o;
+  o.reserve(s.size() + 16);
+  for (char c : s) {
+    if (c == '\t') {
+      o += ' ';
+      while (o.size() % 8 != 0) o += ' ';
+    } else {
+      o += c;
+    }
+  }
+  s.swap(o);
+}
+
+// Reads one record: 0 ok, -1 end of file, 1 error.
+int get_record(std::FILE *fp, std::string &rec) {
+  rec.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    rec += static_cast<char>(c);
+    if (rec.size() > max_record) {
+      g_last_error = "input record too long";
+      while ((c = std::getc(fp)) != EOF && c != '\n') {
+      }
+      return 1;
+    }
+  }
+  if (!any) {
+    if (std::ferror(fp)) {
+      g_last_error = "read error";
+      return 1;
+    }
+    return -1;
+  }
+  if (!rec.empty() && rec.back() == '\r') rec.pop_back();
+  expand_tabs(rec);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// Units
+
+enum class Mode { none, reading, writing };
+
+struct UnitState {
+  std::string name;
+  std::FILE *fp = nullptr;
+  bool writable = false;
+  Mode mode = Mode::none;
+  std::vector<long> starts; // offsets of the records passed, for backspace
+  std::string pending;      // partial output record (after '$')
+};
+
+std::map<int, UnitState> g_units;
+std::map<int, std::string> g_implicit;
+std::FILE *g_con_in = nullptr;
+std::FILE *g_con_out = nullptr;
+std::string g_con_pending;
+
+std::FILE *con_in() { return g_con_in ? g_con_in : stdin; }
+std::FILE *con_out() { return g_con_out ? g_con_out : stdout; }
+
+std::string trim_name(std::string_view name) {
+  std::size_t e = name.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(name.substr(0, e + 1));
+}
+
+bool same_file(const std::string &a, const std::string &b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+[[noreturn]] void write_failed(const std::string &name) {
+  std::string msg = " ERROR WRITING FILE: " + name + "\n";
+  std::fputs(msg.c_str(), con_out());
+  std::fflush(con_out());
+  throw RunEnd(EndKind::fatal, "error writing " + name);
+}
+
+// Console output: Latin-1 bytes above 0x7f become their UTF-8 characters.
+void con_put(std::string_view s) {
+  std::string o;
+  o.reserve(s.size());
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      o += ch;
+    } else {
+      o += static_cast<char>(0xC0 | (c >> 6));
+      o += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  std::fwrite(o.data(), 1, o.size(), con_out());
+}
+
+void close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
+  UnitState &u = it->second;
+  if (u.fp) {
+    if (!u.pending.empty()) std::fputs("\r\n", u.fp);
+    std::fclose(u.fp);
+  }
+  if (remove_file) {
+    std::error_code ec;
+    fs::remove(u.name, ec);
+  }
+  g_units.erase(it);
+}
+
+UnitState *unit_for_write(int unit) {
+  auto it = g_units.find(unit);
+  if (it == g_units.end()) {
+    auto nm = g_implicit.find(unit);
+    std::string name = nm != g_implicit.end() ? nm->second : "fort." + std::to_string(unit);
+    if (!open(unit, name, Status::unknown)) write_failed(name);
+    it = g_units.find(unit);
+  }
+  UnitState &u = it->second;
+  if (u.mode != Mode::writing) {
+    // A write makes the record written the last of the file: truncate at the position.
+    long off = std::ftell(u.fp);
+    if (off < 0) off = 0;
+    if (!u.writable) {
+      std::fclose(u.fp);
+      u.fp = std::fopen(u.name.c_str(), "r+b");
+      if (!u.fp) {
+        g_units.erase(it);
+        write_failed(trim_name(u.name));
+      }
+      u.writable = true;
+    }
+    std::fflush(u.fp);
+    if (ftruncate(fileno(u.fp), off) != 0) write_failed(u.name);
+    std::fseek(u.fp, off, SEEK_SET);
+    u.mode = Mode::writing;
+  }
+  return &u;
+}
+
+// Emits the records of one output statement. `skip` characters of the first record were
+// already written (the partial record of an earlier '$').
+void emit(int unit, OutState &st, std::size_t skip) {
+  if (unit == console_out) {
+    for (auto &r : st.done) {
+      if (skip < r.size()) con_put(std::string_view(r).substr(skip));
+      con_put("\n");
+      skip = 0;
+    }
+    if (st.dollar) {
+      if (skip < st.rec.size()) con_put(std::string_view(st.rec).substr(skip));
+      g_con_pending = st.rec;
+      std::fflush(con_out());
+    } else {
+      if (skip < st.rec.size()) con_put(std::string_view(st.rec).substr(skip));
+      con_put("\n");
+      g_con_pending.clear();
+    }
+    return;
+  }
+  UnitState *u = unit_for_write(unit);
+  auto put_rec = [&](const std::string &r, bool end) {
+    if (skip == 0 && u->pending.empty()) u->starts.push_back(std::ftell(u->fp));
+    if (skip < r.size() && std::fwrite(r.data() + skip, 1, r.size() - skip, u->fp) != r.size() - skip)
+      write_failed(u->name);
+    if (end && std::fwrite("\r\n", 1, 2, u->fp) != 2) write_failed(u->name);
+    skip = 0;
+  };
+  for (auto &r : st.done) {
+    put_rec(r, true);
+    u->pending.clear();
+  }
+  put_rec(st.rec, !st.dollar);
+  u->pending = st.dollar ? st.rec : std::string();
+}
+
+// A record of a unit for reading: 0 ok, -1 end of file, 1 error. The console at the end
+// of standard input ends the run: no question may loop for ever.
+int unit_record(int unit, std::string &rec) {
+  if (unit == console_in) {
+    std::fflush(con_out());
+    g_con_pending.clear();
+    int r = get_record(con_in(), rec);
+    if (r < 0) throw RunEnd(EndKind::quit_eof, "end of input");
+    return r;
+  }
+  auto it = g_units.find(unit);
+  if (it == g_units.end()) {
+    g_last_error = "unit " + std::to_string(unit) + " is not connected";
+    return 1;
+  }
+  UnitState &u = it->second;
+  if (!u.pending.empty()) {
+    std::fputs("\r\n", u.fp);
+    u.pending.clear();
+  }
+  if (u.mode == Mode::writing) {
+    std::fflush(u.fp);
+    std::fseek(u.fp, 0, SEEK_CUR);
+  }
+  u.mode = Mode::reading;
+  long off = std::ftell(u.fp);
+  int r = get_record(u.fp, rec);
+  if (r == 0) u.starts.push_back(off);
+  return r;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// Public interface
+
+bool check_format(std::string_view fmt, std::string *why) {
+  std::string w;
+  if (is_list_directed(fmt)) return true;
+  bool ok = cached_format(fmt, w) != nullptr;
+  if (why) *why = w;
+  return ok;
+}
+
+bool open(int unit, std::string_view name_in, Status status) {
+  std::string name = trim_name(name_in);
+  if (name.empty() || unit == console_in || unit == console_out) return false;
+  std::error_code ec;
+  auto it = g_units.find(unit);
+  if (it != g_units.end()) {
+    if (same_file(it->second.name, name)) return true;
+    close_unit(it, false);
+  }
+  for (auto jt = g_units.begin(); jt != g_units.end();) {
+    auto cur = jt++;
+    if (same_file(cur->second.name, name)) close_unit(cur, false);
+  }
+  bool exists = fs::exists(name, ec);
+  if (exists && fs::is_directory(name, ec)) return false;
+  if (status == Status::old && !exists) return false;
+  UnitState u;
+  u.name = name;
+  if (exists) {
+    u.fp = std::fopen(name.c_str(), "rb");
+  } else {
+    u.fp = std::fopen(name.c_str(), "w+b");
+    u.writable = true;
+  }
+  if (!u.fp) return false;
+  g_units[unit] = std::move(u);
+  return true;
+}
+
+void close(int unit, bool remove_file) {
+  auto it = g_units.find(unit);
+  if (it != g_units.end()) close_unit(it, remove_file);
+}
+
+void rewind(int unit) {
+  auto it = g_units.find(unit);
+  if (it == g_units.end()) return;
+  UnitState &u = it->second;
+  if (!u.pending.empty()) {
+    std::fputs("\r\n", u.fp);
+    u.pending.clear();
+  }
+  std::fflush(u.fp);
+  std::fseek(u.fp, 0, SEEK_SET);
+  u.starts.clear();
+  u.mode = Mode::none;
+}
+
+void backspace(int unit) {
+  auto it = g_units.find(unit);
+  if (it == g_units.end()) return;
+  UnitState &u = it->second;
+  if (!u.pending.empty()) {
+    std::fputs("\r\n", u.fp);
+    u.pending.clear();
+  }
+  std::fflush(u.fp);
+  if (u.starts.empty()) return;
+  std::fseek(u.fp, u.starts.back(), SEEK_SET);
+  u.starts.pop_back();
+  u.mode = Mode::none;
+}
+
+bool is_open(int unit) { return g_units.count(unit) != 0; }
+
+std::string unit_name(int unit) {
+  auto it = g_units.find(unit);
+  return it == g_units.end() ? std::string() : it->second.name;
+}
+
+void close_all() {
+  while (!g_units.empty()) close_unit(g_units.begin(), false);
+  if (!g_con_pending.empty()) {
+    con_put("\n");
+    g_con_pending.clear();
+  }
+  std::fflush(con_out());
+}
+
+void set_implicit_name(int unit, std::string name) { g_implicit[unit] = trim_name(name); }
+
+void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &items) {
+  OutState st(items);
+  std::size_t skip = 0;
+  if (unit == console_out) {
+    st.rec = g_con_pending;
+  } else if (auto it = g_units.find(unit); it != g_units.end()) {
+    st.rec = it->second.pending;
+  }
+  skip = st.rec.size();
+  st.pos = skip;
+  format_output(fmt, st);
+  emit(unit, st, skip);
+}
+
+ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items) {
+  return dispatch_read(fmt, items, [unit](std::string &rec) { return unit_record(unit, rec); });
+}
+
+std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items) {
+  OutState st(items);
+  format_output(fmt, st);
+  std::string out;
+  for (auto &r : st.done) out += r + '\n';
+  out += st.rec;
+  return len < 0 ? out : fixlen(out, len);
+}
+
+ReadResult iread_items(std::string_view text, std::string_view fmt,
+                       const std::vector<InItem> &items) {
+  bool given = false;
+  std::string rec(text);
+  return dispatch_read(fmt, items, [&](std::string &r) {
+    if (given) return -1;
+    given = true;
+    r = rec;
+    return 0;
+  });
+}
+
+const std::string &last_error() { return g_last_error; }
+
+void pause(std::string_view text) {
+  if (!g_con_pending.empty()) {
+    con_put("\n");
+    g_con_pending.clear();
+  }
+  con_put(text);
+  con_put("\n");
+  std::fflush(con_out());
+  std::string line;
+  get_record(con_in(), line);
+}
+
+std::string fixlen(std::string_view s, int len) {
+  std::string o(s.substr(0, std::min(s.size(), static_cast<std::size_t>(len > 0 ? len : 0))));
+  o.resize(static_cast<std::size_t>(len > 0 ? len : 0), ' ');
+  return o;
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  std::size_t n = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char ca = i < a.size() ? a[i] : ' ';
+    char cb = i < b.size() ? b[i] : ' ';
+    if (ca != cb) return false;
+  }
+  return true;
+}
+
+int len_trim(std::string_view s) {
+  std::size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? 0 : static_cast<int>(e + 1);
+}
+
+void set_console(std::FILE *in, std::FILE *out) {
+  g_con_in = in;
+  g_con_out = out;
+  g_con_pending.clear();
+}
+
+} // namespace vok::rl

@@ -1,0 +1,179 @@
+#pragma once
+// Formatted record layer: every record of the program, on the console and in its text
+// files, goes through here. Units are addressed by number; records are written and read
+// under edit-descriptor format texts (I, F, E, A, X, T, /, $, quoted literals, repeat
+// counts, nested groups) or list-directed ("*"), also on character values (internal I/O).
+//
+// Output records end with CR LF in files and LF on the console. Input records end at LF;
+// a CR before it is dropped and TABs expand to the next multiple of 8 columns.
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace vok::rl {
+
+constexpr int console_in = 5;
+constexpr int console_out = 6;
+
+// ---- items -------------------------------------------------------------------------
+
+// One value written under a format.
+using OutItem = std::variant<std::int64_t, float, double, std::string_view>;
+
+// A fixed-length character variable read under a format: the string is resized to
+// `len` and blank-padded, as a CHARACTER*len variable.
+struct CharVar {
+  std::string *s;
+  int len;
+};
+
+// One target of a read.
+using InItem = std::variant<int *, float *, double *, CharVar>;
+
+// Outcome of a read: success, end of file or error, and how many items were assigned.
+enum class ReadStatus { ok, end_of_file, error };
+struct ReadResult {
+  ReadStatus status = ReadStatus::ok;
+  int assigned = 0;
+  bool ok() const { return status == ReadStatus::ok; }
+  bool eof() const { return status == ReadStatus::end_of_file; }
+  bool error() const { return status == ReadStatus::error; }
+};
+
+namespace detail {
+template <class T> void add_out(std::vector<OutItem> &v, const T &x) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, bool>) {
+    static_assert(!std::is_same_v<U, bool>, "no logical items");
+  } else if constexpr (std::is_integral_v<U>) {
+    v.emplace_back(static_cast<std::int64_t>(x));
+  } else if constexpr (std::is_same_v<U, float> || std::is_same_v<U, double>) {
+    v.emplace_back(x);
+  } else if constexpr (std::is_convertible_v<const U &, std::string_view>) {
+    v.emplace_back(std::string_view(x));
+  } else if constexpr (std::is_same_v<U, std::vector<OutItem>>) {
+    v.insert(v.end(), x.begin(), x.end());
+  } else {
+    // a range of values (std::span, std::vector, ...), as an implied-do list
+    for (const auto &e : x) add_out(v, e);
+  }
+}
+template <class T> void add_in(std::vector<InItem> &v, T &&x) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, int *> || std::is_same_v<U, float *> ||
+                std::is_same_v<U, double *> || std::is_same_v<U, CharVar>) {
+    v.emplace_back(x);
+  } else if constexpr (std::is_same_v<U, std::vector<InItem>>) {
+    v.insert(v.end(), x.begin(), x.end());
+  } else {
+    // a span of int, float or double targets
+    for (auto &e : x) v.emplace_back(&e);
+  }
+}
+} // namespace detail
+
+template <class... A> std::vector<OutItem> out_items(const A &...a) {
+  std::vector<OutItem> v;
+  (detail::add_out(v, a), ...);
+  return v;
+}
+template <class... A> std::vector<InItem> in_items(A &&...a) {
+  std::vector<InItem> v;
+  (detail::add_in(v, std::forward<A>(a)), ...);
+  return v;
+}
+
+// ---- formats -----------------------------------------------------------------------
+
+// Checks a format text (for formats given by the user). Returns true when it parses and
+// uses only supported descriptors; otherwise false with a one-line reason in `why`.
+bool check_format(std::string_view fmt, std::string *why = nullptr);
+
+// Thrown by a write under a format text that does not parse (a program error, since
+// every output format is the program's own).
+struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// ---- units -------------------------------------------------------------------------
+
+enum class Status { unknown, old };
+
+// Connects `unit` to the file `name` (trailing blanks dropped). "unknown" creates the
+// file or opens an existing one, which is truncated only at the first write; "old"
+// requires the file. Returns false when the file cannot be opened (the caller's failure
+// branch). Opening a unit already connected to the same file keeps its position; one
+// connected to another file is closed first. A file connected to another unit is closed
+// there first, so one file is never connected to two units.
+bool open(int unit, std::string_view name, Status status);
+// Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
+void close(int unit, bool remove_file = false);
+void rewind(int unit);
+void backspace(int unit);
+bool is_open(int unit);
+// The name a unit is connected to ("" if none).
+std::string unit_name(int unit);
+// Flushes and closes every connected unit (ends of the run).
+void close_all();
+
+// Units written without an open by name (6 is the console; 19-24, 50-58 and 31 are
+// tables) go to the file registered here; a unit with no registered name goes to
+// "fort.<unit>".
+void set_implicit_name(int unit, std::string name);
+
+// ---- records -----------------------------------------------------------------------
+
+// Writes under `fmt` to `unit` (6 = console). Throws FormatError on a bad format.
+void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &items);
+template <class... A> void write(int unit, std::string_view fmt, const A &...a) {
+  write_items(unit, fmt, out_items(a...));
+}
+
+// Reads under `fmt` ("*" = list-directed) from `unit` (5 = console). At the end of
+// standard input a console read ends the run as a quit (RunEnd quit_eof).
+ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items);
+template <class... A> ReadResult read(int unit, std::string_view fmt, A &&...a) {
+  return read_items(unit, fmt, in_items(std::forward<A>(a)...));
+}
+
+// Internal write: the record(s) as a character value of length `len` (blank-padded or
+// truncated); with len < 0 the record as written. Several records are joined by '\n'.
+std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items);
+template <class... A> std::string iwrite(int len, std::string_view fmt, const A &...a) {
+  return iwrite_items(len, fmt, out_items(a...));
+}
+// Internal read from a character value (one record).
+ReadResult iread_items(std::string_view text, std::string_view fmt,
+                       const std::vector<InItem> &items);
+template <class... A> ReadResult iread(std::string_view text, std::string_view fmt, A &&...a) {
+  return iread_items(text, fmt, in_items(std::forward<A>(a)...));
+}
+
+// The reason of the last read error (for messages).
+const std::string &last_error();
+
+// Pause: writes `text` as one console record and waits for Enter; returns at once at the
+// end of standard input.
+void pause(std::string_view text);
+
+// ---- fixed-length character helpers -------------------------------------------------
+
+// Assignment to a CHARACTER*len value: truncates or pads with blanks.
+std::string fixlen(std::string_view s, int len);
+// Comparison of character values, the shorter padded with blanks.
+bool same_text(std::string_view a, std::string_view b);
+// Length without trailing blanks.
+int len_trim(std::string_view s);
+
+// ---- console streams (for tests) ----------------------------------------------------
+
+// Redirects console input and output (defaults: stdin and stdout). Used by tests.
+void set_console(std::FILE *in, std::FILE *out);
+
+} // namespace vok::rl

@@ -1,0 +1,64 @@
+#include "driver/recmain.hpp"
+
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+#include "driver/run_state.hpp"
+#include "driver/startup.hpp"
+
+namespace vok {
+
+namespace {
+
+// The stages of the run in order. Every way out is a RunEnd.
+[[noreturn]] void run(RunState &st) {
+  startup(st);
+  // The runtime parameter file, the input lists and the Tests follow here; until they
+  // exist the run takes the normal end after the start-up questions.
+  throw RunEnd(EndKind::normal);
+}
+
+// Closing of a run: every unit is flushed and closed, then the pause that the kind of
+// end calls for. Returns the process exit status.
+int finish(EndKind kind) {
+  rl::close_all();
+  switch (kind) {
+  case EndKind::normal:
+  case EndKind::limit:
+  case EndKind::header_errors:
+    rl::write(rl::console_out, "(' ')");
+    rl::pause("*** Exit VOK_r4k1m7x_ZADovi ***");
+    break;
+  case EndKind::fatal:
+    rl::pause("*** Fatal Exit VOK_r4k1m7x_ZADovi ***");
+    break;
+  case EndKind::validation:
+  case EndKind::headers_created:
+    rl::pause(" ");
+    break;
+  case EndKind::quit_eof:
+    // Ends the pending prompt line first.
+    rl::write(rl::console_out, "(/1x,'End of input: no reply to the question, run ended.')");
+    break;
+  case EndKind::quit:
+  case EndKind::numerical:
+  case EndKind::validation_silent:
+    break;
+  }
+  return end_status(kind);
+}
+
+} // namespace
+
+int recmain(const Limits &lim) {
+  RunState st;
+  st.lim = lim;
+  EndKind kind = EndKind::normal;
+  try {
+    run(st);
+  } catch (const RunEnd &e) {
+    kind = e.kind;
+  }
+  return finish(kind);
+}
+
+} // namespace vok

@@ -1,0 +1,35 @@
+#pragma once
+// State of one run that the stages of the driver share: set at start-up, read by the
+// later stages. Owned by recmain and passed down explicitly.
+#include <array>
+#include <string>
+
+#include "driver/limits.hpp"
+
+namespace vok {
+
+// Seeds of the Wichmann-Hill uniform generator: set once at start-up and advanced by
+// every bootstrap draw.
+struct SeedBlock {
+  int ix;
+  int iy;
+  int iz;
+};
+
+// Run modes chosen by the start-up questions.
+enum RunMode : int {
+  mode_reconstruct = 0,      // fit and reconstruct (default)
+  mode_scan_headers = 1,     // list the chronologies within the radius of each grid point
+  mode_scan_correlations = 2 // write the screening lists, fit no model
+};
+
+struct RunState {
+  Limits lim{};
+  SeedBlock seeds{0, 0, 0};
+  // Three-letter month codes "JAN".."DEC"; entry 13 (index 12) is the run's season
+  // code, blank until the climate mask is decoded.
+  std::array<std::string, 13> month_codes{};
+  int run_mode = mode_reconstruct;
+};
+
+} // namespace vok
