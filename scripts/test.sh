@@ -22,6 +22,11 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   cp -n tests/fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
   echo "== $name for ${fuzz_seconds}s"
-  "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  if ! "$f" -max_total_time="$fuzz_seconds" "$corpus" > "build-fuzz/$name.log" 2>&1; then
+    tail -n 60 "build-fuzz/$name.log"
+    echo "FAILED: $name"
+    exit 1
+  fi
+  grep -E '^Done|^#[0-9]+ *DONE' "build-fuzz/$name.log" | tail -n 1
 done
 echo "All tests passed."
