@@ -55,6 +55,7 @@ std::string out_F(double v, int w, int d) {
   std::size_t len = s.size() + (neg ? 1 : 0);
   // The leading zero of a value below one is optional: drop it when it does not fit.
   if (len > static_cast<std::size_t>(w) && s.size() >= 2 && s[0] == '0' && s[1] == '.') s.erase(0, 1);
+  if (s == ".") return stars(w); // no digit left
   return right((neg ? "-" : "") + s, w);
 }
 
@@ -173,9 +174,9 @@ bool normalise_real(std::string_view field, int d, std::string &out, double &spe
     if (ndig == 0) return false;
   }
   if (ndig == 0) {
-    // A sign or a lone point reads as zero, as blanks do.
+    // A sign or a lone point reads as zero, as blanks do (gfortran gives +0 for "-").
     if (mant.size() > 1) return false;
-    out = neg ? "-0" : "0";
+    out = "0";
     return true;
   }
   if (!point && d > 0) {
@@ -225,10 +226,7 @@ bool in_int(std::string_view field, int &v) {
   std::size_t p = 0;
   bool neg = false;
   if (s[p] == '+' || s[p] == '-') neg = s[p++] == '-';
-  if (p == s.size()) {
-    v = 0;
-    return true;
-  }
+  if (p == s.size()) return false; // a sign with no digits
   long long a = 0;
   for (; p < s.size(); ++p) {
     if (!std::isdigit(static_cast<unsigned char>(s[p]))) return false;

@@ -1,10 +1,10 @@
 ! Reference records for the formatted record layer, produced by gfortran itself.
 !
 ! Run from the repository root:
-!   gfortran -o /tmp/record_layer_oracle tests/oracles/record_layer_oracle.f90
+!   gfortran -J /tmp -o /tmp/record_layer_oracle tests/oracles/record_layer_oracle.f90
 !   (cd /tmp && ./record_layer_oracle) > /tmp/record_layer_rows.txt
 !
-! The program prints C++ table rows in four sections, each between the lines
+! The program prints C++ table rows in three sections, each between the lines
 ! "// BEGIN <table>" and "// END <table>"; tests/datafiles/record_layer_test.cpp holds
 ! the same rows between the same markers (paste them over the old ones).
 !
@@ -21,7 +21,7 @@
 !                 true reads on from the file the row before left open.
 !
 ! Single-precision items and targets are REAL*4, double ones REAL*8, integers default
-! INTEGER. Every value is printed exactly (9 significant digits for REAL*4, 17 for REAL*8).
+! INTEGER. Every value is printed with enough digits to give back the same binary value.
 module rlo
   implicit none
   integer, parameter :: uo = 20, ui = 21
@@ -243,10 +243,10 @@ contains
     ti = sent_i; tf = sent_f; td = sent_d; tc = repeat('#', len(tc))
   end subroutine rreset
 
-  ! Prints the row of a read case. spec lists the targets in order: i (integer), f (REAL*4),
+  ! Prints the row of a read case. targets lists the targets in order: i (integer), f (REAL*4),
   ! d (REAL*8), cN (CHARACTER*N), taken from ti, tf, td, tc in turn.
-  subroutine rend(name, content, fmt, spec, ios, msg, cont)
-    character(len=*), intent(in) :: name, content, fmt, spec, msg
+  subroutine rend(name, content, fmt, targets, ios, msg, cont)
+    character(len=*), intent(in) :: name, content, fmt, targets, msg
     integer, intent(in) :: ios
     logical, intent(in) :: cont
     character(len=20000) :: vals
@@ -255,8 +255,8 @@ contains
     integer :: p, nv, jn, jf, jd, jc, clen, nm, q, assigned
     logical :: set
     vals = ''; nv = 0; p = 1; jn = 0; jf = 0; jd = 0; jc = 0; nm = 0
-    do while (p <= len_trim(spec))
-      select case (spec(p:p))
+    do while (p <= len_trim(targets))
+      select case (targets(p:p))
       case ('i')
         jn = jn + 1; t = cint(ti(jn)); set = ti(jn) /= sent_i; p = p + 1
       case ('f')
@@ -265,15 +265,15 @@ contains
         jd = jd + 1; t = cdbl(td(jd)); set = td(jd) /= sent_d; p = p + 1
       case ('c')
         q = p + 1
-        do while (q <= len_trim(spec))
-          if (index('0123456789', spec(q:q)) == 0) exit
+        do while (q <= len_trim(targets))
+          if (index('0123456789', targets(q:q)) == 0) exit
           q = q + 1
         end do
-        read (spec(p + 1:q - 1), *) clen
+        read (targets(p + 1:q - 1), *) clen
         jc = jc + 1
         t = cstr(tc(jc)(1:clen)); set = tc(jc)(1:clen) /= repeat('#', clen); p = q
       case default
-        stop 'bad spec'
+        stop 'bad target list'
       end select
       if (nv > 0) vals = trim(vals) // ', '
       vals = trim(vals) // t
@@ -414,6 +414,10 @@ program record_layer_oracle
   call w1f('tie 0.375', '(f5.2)', 0.375)
   call w1f('0.15 float', '(f4.1)', 0.15)
   call w1d('0.15 double', '(f4.1)', 0.15d0)
+  call w1f('2.675 float is below the tie', '(f5.2)', 2.675)
+  call w1d('1.005 double is below the tie', '(f5.2)', 1.005d0)
+  call w1f('0.35 float is below the tie', '(f4.1)', 0.35)
+  call w1f('0.45 float is above the tie', '(f4.1)', 0.45)
   call w1f('0.1 float', '(f12.9)', 0.1)
   call w1d('0.1 double', '(f12.9)', 0.1d0)
   call w1f('16777217 float', '(f12.1)', 16777217.0)
