@@ -676,6 +676,12 @@ int unit_record(int unit, std::string &rec) {
     g_con_pending.clear();
     int r = get_record(con_in(), rec);
     if (r < 0) throw RunEnd(EndKind::quit_eof, "end of input");
+    // A terminal shows the reply as it is typed; replies from a file or a pipe are
+    // echoed so that the transcript reads as the dialogue did.
+    if (!isatty(fileno(con_in()))) {
+      con_put(rec);
+      con_put("\n");
+    }
     return r;
   }
   auto it = g_units.find(unit);
