@@ -4,12 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target vokrecon_boot vokrecon_field
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_TESTS=OFF >/dev/null
+cmake --build build-demo -j "$(nproc 2>/dev/null || echo 2)" --target vokrecon_boot vokrecon_field
 mkdir -p scratch/demo
 cd scratch/demo
 status=0
-../../build/vokrecon_boot < ../../examples/startup_answers.txt || status=$?
+../../build-demo/vokrecon_boot < ../../examples/startup_answers.txt || status=$?
 echo
 echo "Exit status: $status. Files written in scratch/demo:"
 ls -l

@@ -1,0 +1,46 @@
+// Median and median absolute deviation.
+#include "stats/sorting.hpp"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vok {
+
+// medn: median of x(1..n).
+// In/out: x (sorted ascending in place by hpsort); in: n; out: median, x((n+1)/2) for odd n
+// and (x(n/2) + x(n/2+1)) * 0.5 for even n. n < 1 gives NaN.
+void medn(float *x, int n, float &median) {
+  if (n < 1) {
+    median = std::numeric_limits<float>::quiet_NaN();
+    return;
+  }
+  hpsort(n, x);
+  if (n % 2 == 1)
+    median = x[(n + 1) / 2 - 1];
+  else
+    median = (x[n / 2 - 1] + x[n / 2]) * 0.5f;
+}
+
+// medabs: median absolute deviation of x(1..n) from c.
+// In: x (unchanged), n, c; out: mad, the median of |x(i) - c|. The deviations are sorted in
+// the routine's own storage, which grows to the largest n seen and is then reused (one per
+// thread). n < 1 gives NaN.
+void medabs(const float *x, int n, float c, float &mad) {
+  thread_local std::vector<float> d;
+  if (n < 1) {
+    mad = std::numeric_limits<float>::quiet_NaN();
+    return;
+  }
+  if (d.size() < static_cast<std::size_t>(n))
+    d.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    d[i] = std::fabs(x[i] - c);
+  hpsort(n, d.data());
+  if (n % 2 == 1)
+    mad = d[(n + 1) / 2 - 1];
+  else
+    mad = (d[n / 2 - 1] + d[n / 2]) * 0.5f;
+}
+
+} // namespace vok
