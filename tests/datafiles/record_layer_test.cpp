@@ -893,7 +893,8 @@ TEST_F(RecordConsole, PauseWaitsForOneLine) {
   std::string s;
   ASSERT_TRUE(rl::read(rl::console_in, "(a)", rl::CharVar{&s, 3}).ok());
   EXPECT_EQ(s, "abc") << "the pause took one line";
-  EXPECT_EQ(output(), "Press Enter\n");
+  // A reply that does not come from a terminal is echoed; the pause's line is not.
+  EXPECT_EQ(output(), "Press Enter\nabc\n");
 }
 
 TEST_F(RecordConsole, PauseReturnsAtTheEndOfInput) {
