@@ -5,16 +5,9 @@
 #include <string>
 
 #include "driver/limits.hpp"
+#include "stats/bootstrap.hpp"
 
 namespace vok {
-
-// Seeds of the Wichmann-Hill uniform generator: set once at start-up and advanced by
-// every bootstrap draw.
-struct SeedBlock {
-  int ix;
-  int iy;
-  int iz;
-};
 
 // Run modes chosen by the start-up questions.
 enum RunMode : int {
@@ -25,7 +18,7 @@ enum RunMode : int {
 
 struct RunState {
   Limits lim{};
-  SeedBlock seeds{0, 0, 0};
+  SeedBlock seeds{0, 0, 0}; // set at start-up, advanced by every bootstrap draw
   // Three-letter month codes "JAN".."DEC"; entry 13 (index 12) is the run's season
   // code, blank until the climate mask is decoded.
   std::array<std::string, 13> month_codes{};
