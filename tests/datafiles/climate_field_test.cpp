@@ -1,0 +1,296 @@
+// Climate field file readers on small hand-made fixtures (tests/fixtures/climate; the
+// values of f_no_point.txt as gfortran reads them) and on the Colorado data when present.
+#include "datafiles/climate_field.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vok::Mat;
+
+const fs::path repo_root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path fixtures = repo_root / "tests" / "fixtures" / "climate";
+constexpr int unit = 9;
+constexpr int mxp = 180;
+const std::string fmt = "(1x,i4,12f7.2)";
+
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// Connects unit 9 to a fixture and captures the console for the test's lifetime.
+class ClimateFile : public ::testing::Test {
+protected:
+  void open(const fs::path &p) {
+    ASSERT_TRUE(vok::rl::open(unit, p.string(), vok::rl::Status::old)) << p;
+  }
+  void SetUp() override {
+    out_ = std::tmpfile();
+    vok::rl::set_console(stdin, out_);
+  }
+  void TearDown() override {
+    vok::rl::close(unit);
+    vok::rl::set_console(stdin, stdout);
+    std::fclose(out_);
+  }
+  std::string console() {
+    std::fflush(out_);
+    std::rewind(out_);
+    std::string s;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
+      s.append(buf, n);
+    return s;
+  }
+  // Runs f, which must end the run with `kind`; returns the console text.
+  template <class F> std::string ends_with(vok::EndKind kind, F f) {
+    try {
+      f();
+      ADD_FAILURE() << "the run went on";
+    } catch (const vok::RunEnd &e) {
+      EXPECT_EQ(e.kind, kind);
+    }
+    return console();
+  }
+
+  Mat<float> count_;
+  Mat<float> block_{mxp, 13, -1.0f};
+  std::string title_;
+
+private:
+  std::FILE *out_ = nullptr;
+};
+
+// Value of month j in year line i of block b of two_blocks.txt and numeric_title.txt.
+float made(int b, int i, int j) {
+  return static_cast<float>(100 * b + i) + static_cast<float>(j) / 100.0f;
+}
+
+TEST_F(ClimateFile, TwoBlocksOfThreeYears) {
+  open(fixtures / "two_blocks.txt");
+  int n = -1, first = -1, last = -1;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(first, 1901);
+  EXPECT_EQ(last, 1903);
+  EXPECT_EQ(title_, pad("Grid point 1: precipitation (mm) 1901-1903", 100));
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 12; ++j)
+      EXPECT_FLOAT_EQ(count_(i, j), made(1, i, j)) << i << "," << j;
+
+  // The driver rewinds; each block then follows from where the last one left the unit.
+  vok::rl::rewind(unit);
+  for (int b = 1; b <= 2; ++b) {
+    vok::rdclgp(b, block_, 40.0f, -105.0f, n, unit, mxp, title_, fmt);
+    EXPECT_EQ(title_,
+              pad("Grid point " + std::to_string(b) + ": precipitation (mm) 1901-1903", 100));
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 12; ++j)
+        EXPECT_FLOAT_EQ(block_(i, j), made(b, i, j)) << b << ": " << i << "," << j;
+      EXPECT_EQ(block_(i, 13), -1.0f) << "column 13 is the driver's";
+    }
+    EXPECT_EQ(block_(4, 1), -1.0f) << "rows after the count are left alone";
+  }
+
+  // Skipping the first block lands on the second.
+  vok::rl::rewind(unit);
+  vok::skip_climate_blocks(1, n, unit, 2);
+  vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
+  EXPECT_EQ(title_.substr(0, 13), "Grid point 2:");
+  EXPECT_FLOAT_EQ(block_(3, 12), made(2, 3, 12));
+  EXPECT_EQ(console(), "");
+}
+
+TEST_F(ClimateFile, NumericLookingTitle) {
+  // The second block's title reads as a year line under the format, so the count runs
+  // on through the second block: seven year lines for the first block.
+  open(fixtures / "numeric_title.txt");
+  int n = 0, first = 0, last = 0;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(first, 1901);
+  EXPECT_EQ(last, 1907);
+  EXPECT_EQ(title_, pad("    1  40.75-106.85", 100));
+  EXPECT_FLOAT_EQ(count_(4, 1), 40.75f);
+  EXPECT_FLOAT_EQ(count_(4, 2), -106.85f);
+  EXPECT_EQ(count_(4, 3), 0.0f);
+  EXPECT_FLOAT_EQ(count_(7, 12), made(2, 3, 12));
+
+  // Read as a block with the right count, the same line is just a title.
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
+  vok::rdclgp(2, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
+  EXPECT_EQ(title_, pad("    2  40.75-106.85", 100));
+  EXPECT_FLOAT_EQ(block_(1, 1), made(2, 1, 1));
+
+  // With the merged count the second grid point finds no block: a clear stop.
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
+  const std::string text = ends_with(
+      vok::EndKind::fatal, [&] { vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt); });
+  EXPECT_NE(text.find("fewer blocks than there are grid points"), std::string::npos) << text;
+  EXPECT_NE(text.find("title line that does not read as a year line"), std::string::npos);
+}
+
+TEST_F(ClimateFile, BlankYearLines) {
+  // A blank line inside a block reads as a year of zeros (blank fields are zero) and keeps
+  // its place; blank lines at the end of the file are not years.
+  open(fixtures / "blank_years.txt");
+  int n = 0, first = 0, last = 0;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(first, 1901);
+  EXPECT_EQ(last, 1903);
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
+  for (int j = 1; j <= 12; ++j) {
+    EXPECT_EQ(count_(2, j), 0.0f) << j;
+    EXPECT_EQ(block_(2, j), 0.0f) << j;
+    EXPECT_FLOAT_EQ(count_(3, j), 29.0f + static_cast<float>(j)) << j;
+    EXPECT_FLOAT_EQ(block_(3, j), 29.0f + static_cast<float>(j)) << j;
+  }
+  EXPECT_EQ(block_(4, 1), -1.0f);
+}
+
+TEST_F(ClimateFile, TitleWithoutYearLines) {
+  open(fixtures / "title_only.txt");
+  int n = 5, first = 1234, last = 0;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(first, 1234) << "left as it was";
+  EXPECT_EQ(last, 1233);
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, 0, unit, mxp, title_, fmt);
+  EXPECT_EQ(title_, pad("A title and no year lines", 100));
+  EXPECT_EQ(block_(1, 1), -1.0f);
+}
+
+TEST_F(ClimateFile, FFieldsWithoutAPoint) {
+  // Under F7.2 a field without a decimal point is scaled by 10^-2; an explicit point or
+  // an exponent wins; an all-blank field is zero (as gfortran reads the line).
+  const float want[12] = {20.0f, 43.0f, 0.05f, 12.5f, -12.34f, 0.0f,
+                          15.0f, 70.0f, 80.0f, 90.0f, 100.0f,  110.0f};
+  open(fixtures / "f_no_point.txt");
+  int n = 0, first = 0, last = 0;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(first, 1901);
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
+  for (int j = 1; j <= 12; ++j) {
+    EXPECT_FLOAT_EQ(count_(1, j), want[j - 1]) << j;
+    EXPECT_FLOAT_EQ(block_(1, j), want[j - 1]) << j;
+  }
+}
+
+TEST_F(ClimateFile, FailuresSayWhereTheyAre) {
+  open(fixtures / "two_blocks.txt");
+  const std::string head =
+      "ERROR READING CLIMATE FIELD FILE: " + (fixtures / "two_blocks.txt").string();
+
+  // Fewer blocks than grid points: the third point finds the end of the file.
+  vok::rdclgp(1, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
+  vok::rdclgp(2, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
+  std::string text = ends_with(
+      vok::EndKind::fatal, [&] { vok::rdclgp(3, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt); });
+  EXPECT_NE(text.find(head + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" > The file ends before the title line of grid point     3: it has "
+                      "fewer blocks than there are grid points.\n"),
+            std::string::npos)
+      << text;
+
+  // The same when the blocks before it are skipped.
+  vok::rl::rewind(unit);
+  text = ends_with(vok::EndKind::fatal, [&] { vok::skip_climate_blocks(3, 3, unit, 4); });
+  EXPECT_NE(text.find("title line of grid point     3: it has fewer blocks"), std::string::npos)
+      << text;
+
+  // A block shorter than the first.
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
+  text = ends_with(vok::EndKind::fatal,
+                   [&] { vok::rdclgp(2, block_, 0.0f, 0.0f, 4, unit, mxp, title_, fmt); });
+  EXPECT_NE(text.find(" > The file ends at year line    4 of grid point     2: the block is "
+                      "shorter than the first.\n"),
+            std::string::npos)
+      << text;
+
+  // A line that does not read under the format, shown with its number.
+  vok::rl::rewind(unit);
+  text = ends_with(vok::EndKind::fatal,
+                   [&] { vok::rdclgp(1, block_, 0.0f, 0.0f, 4, unit, mxp, title_, fmt); });
+  EXPECT_NE(text.find(" > Year line    4 of grid point     1 does not read under the format "
+                      "(1x,i4,12f7.2):\n Grid point 2: precipitation (mm) 1901-1903\n"),
+            std::string::npos)
+      << text;
+
+  // An empty file has no title.
+  open(fixtures / "empty.txt");
+  int n = 0, first = 0, last = 0;
+  text = ends_with(vok::EndKind::fatal,
+                   [&] { vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt); });
+  EXPECT_NE(text.find("The file holds no title line."), std::string::npos) << text;
+}
+
+TEST_F(ClimateFile, MoreYearsThanTheLimit) {
+  const std::string limit =
+      "\n > You are trying to read in more than the maximum allowable climate years:       2\n"
+      " > The program will not work. Reduce the number of climate years to this maximum or\n"
+      " > get Ix to enlarge the maximum number to process. Say PLEASE and buy Ix a beer.\n";
+  open(fixtures / "two_blocks.txt");
+  int n = 0, first = 0, last = 0;
+  std::string text = ends_with(
+      vok::EndKind::limit, [&] { vok::rdclfl(1, count_, n, first, last, unit, 2, title_, fmt); });
+  EXPECT_EQ(text, limit);
+  vok::rl::rewind(unit);
+  Mat<float> small(2, 13, 0.0f);
+  text = ends_with(vok::EndKind::limit,
+                   [&] { vok::rdclgp(1, small, 0.0f, 0.0f, 3, unit, 2, title_, fmt); });
+  EXPECT_EQ(text, limit + limit);
+  // Exactly the limit is fine.
+  vok::rl::rewind(unit);
+  vok::rdclfl(1, count_, n, first, last, unit, 3, title_, fmt);
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(ClimateFile, ColoradoField) {
+  const fs::path data = repo_root / ".." / "shared" / "data" / "colorado" / "ppt_co.txt";
+  if (!fs::exists(data))
+    GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
+  open(data);
+  int n = 0, first = 0, last = 0;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  EXPECT_EQ(n, 119);
+  EXPECT_EQ(first, 1901);
+  EXPECT_EQ(last, 2019);
+  EXPECT_EQ(title_.substr(0, 16), "GP0001 ClimateNA");
+  vok::rl::rewind(unit);
+  for (int g = 1; g <= 42; ++g) {
+    vok::rdclgp(g, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
+    char gp[8];
+    std::snprintf(gp, sizeof gp, "GP%04d", g);
+    ASSERT_EQ(title_.substr(0, 6), gp);
+    if (g == 1) {
+      // " 1901  20.00  43.00 ... 64.00"
+      EXPECT_EQ(block_(1, 1), 20.0f);
+      EXPECT_EQ(block_(1, 12), 64.0f);
+    }
+  }
+  // Last line of the file: 2019 of grid point 42, December.
+  EXPECT_EQ(block_(119, 12), 19.0f);
+  std::string rest;
+  EXPECT_TRUE(vok::rl::read(unit, "(a)", vok::rl::CharVar{&rest, 10}).eof());
+  EXPECT_EQ(console(), "");
+}
+
+} // namespace
