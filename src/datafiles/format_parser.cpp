@@ -227,6 +227,9 @@ std::shared_ptr<const Format> cached_format(std::string_view text, std::string &
   std::lock_guard<std::mutex> lock(mu);
   auto it = cache.find(std::string(text));
   if (it == cache.end()) {
+    // The program's own formats are a few hundred; formats read from users' files could
+    // grow the cache without end.
+    if (cache.size() >= 4096) cache.clear();
     Entry e;
     e.f = parse_format(text, e.why);
     it = cache.emplace(std::string(text), std::move(e)).first;

@@ -2,6 +2,9 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/input_lists.hpp"
+#include "driver/param_file.hpp"
+#include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
 
@@ -12,8 +15,12 @@ namespace {
 // The stages of the run in order. Every way out is a RunEnd.
 [[noreturn]] void run(RunState &st) {
   startup(st);
-  // The runtime parameter file, the input lists and the Tests follow here; until they
-  // exist the run takes the normal end after the start-up questions.
+  RunSettings settings;
+  InputLists lists;
+  choose_param_file(st.lim);
+  rdparm(st, settings, lists);
+  // The Tests follow here; until they exist the run takes the normal end once the fixed
+  // lines and the input lists have been read and echoed.
   throw RunEnd(EndKind::normal);
 }
 

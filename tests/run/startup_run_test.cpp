@@ -25,6 +25,7 @@ const std::string layout_box_line =
 const std::string create_prompt = " Create tree-ring chronology headers now? y/<n>  ==> ";
 const std::string scan_headers_prompt = " Scan headers against the chronologies? y/<n>    ==> ";
 const std::string scan_corr_prompt = " Scan chronology climate correlations? y/<n>     ==> ";
+const std::string param_prompt = " Use an existing run time parameters file? <y>/n";
 
 // The welcome box and the first question as the console shows them; the six limit lines
 // are given whole (reference: tests/oracles/welcome_box.f90).
@@ -95,10 +96,12 @@ TEST(StartupRun, FirstQuestion) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input);
     ScratchDir dir;
-    // Blank replies to the three run-mode questions, when they come.
-    const auto r = run_program(boot_exe, dir, c.input + "\n\n\n");
+    // Blank replies to the three run-mode questions, when they come, then "/" at the
+    // parameter-file question.
+    const auto r = run_program(boot_exe, dir, c.input + "\n\n\n/\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(count_of(r.out, exit_pause), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, exit_pause), c.goes_on ? 0 : 1) << r.out;
+    EXPECT_EQ(count_of(r.out, param_prompt), c.goes_on ? 1 : 0);
     EXPECT_EQ(count_of(r.out, layout_box_line), c.goes_on ? 1 : 0);
     EXPECT_EQ(count_of(r.out, scan_corr_prompt), c.goes_on ? 1 : 0);
     EXPECT_EQ(count_of(r.out, eof_message), 0);
@@ -112,15 +115,16 @@ TEST(StartupRun, FirstQuestion) {
 }
 
 // The normal end writes a one-blank line before its pause.
-TEST(StartupRun, NormalEndAfterTheQuestions) {
+// After the run-mode questions comes the parameter-file question; "/" there quits.
+TEST(StartupRun, QuestionsLeadToTheParameterFile) {
   ScratchDir dir;
-  const auto r = run_program(boot_exe, dir, "y\nn\nn\nn\n");
+  const auto r = run_program(boot_exe, dir, "y\nn\nn\nn\n/\n");
   EXPECT_EQ(r.status, 0);
   const auto at = r.out.find(scan_corr_prompt);
   ASSERT_NE(at, std::string::npos);
   const std::string tail = r.out.substr(at + scan_corr_prompt.size());
-  EXPECT_NE(tail.find(" \n"), std::string::npos) << tail;
-  EXPECT_NE(tail.find(exit_pause), std::string::npos) << tail;
+  EXPECT_NE(tail.find(param_prompt), std::string::npos) << tail;
+  EXPECT_EQ(tail.find(exit_pause), std::string::npos) << tail;
 }
 
 // "/" at a scan question stops at once: no further question, no exit line or pause.
@@ -144,7 +148,7 @@ TEST(StartupRun, SlashAtAScanQuestionQuits) {
 // A slash at the header-creation question does not quit; yes to both scans asks both and
 // goes on to the normal end.
 TEST(StartupRun, SlashAtCreateAndYesToBothScans) {
-  for (const std::string input : {"\n/\nn\nn\n", "\nn\ny\ny\n", "\n\nY\nY\n"}) {
+  for (const std::string input : {"\n/\nn\nn\n/\n", "\nn\ny\ny\n/\n", "\n\nY\nY\n/\n"}) {
     SCOPED_TRACE(input);
     ScratchDir dir;
     const auto r = run_program(field_exe, dir, input);
@@ -152,7 +156,7 @@ TEST(StartupRun, SlashAtCreateAndYesToBothScans) {
     EXPECT_EQ(count_of(r.out, create_prompt), 1);
     EXPECT_EQ(count_of(r.out, scan_headers_prompt), 1);
     EXPECT_EQ(count_of(r.out, scan_corr_prompt), 1);
-    EXPECT_EQ(count_of(r.out, exit_pause), 1);
+    EXPECT_EQ(count_of(r.out, param_prompt), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "headerfile.txt"));
   }
 }

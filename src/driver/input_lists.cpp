@@ -1,0 +1,232 @@
+#include "driver/input_lists.hpp"
+
+#include <string>
+#include <vector>
+
+#include "datafiles/header_line.hpp"
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+
+namespace vok {
+
+namespace {
+
+constexpr int list_unit = 10;
+constexpr int line_len = 100;
+
+// Reads the next line of unit 10 as 100 columns. Returns false at the end of the file;
+// a line that cannot be read (too long) is taken as a blank line.
+bool next_list_line(std::string &line) {
+  line.assign(line_len, ' ');
+  const rl::ReadResult r = rl::read(list_unit, "(a)", rl::CharVar{&line, line_len});
+  if (r.eof())
+    return false;
+  if (!r.ok())
+    line.assign(line_len, ' ');
+  return true;
+}
+
+[[noreturn]] void bad_grid_line(std::string_view line) {
+  rl::write(rl::console_out, "(/1x,'ERROR READING GRID COORDINATES FILE: ',a)", line);
+  throw RunEnd(EndKind::fatal);
+}
+
+// Reads the two numbers (and the flag) of a coordinate line under the user's format. A
+// failed conversion is an error; a format with fewer fields than values ends the read
+// early and keeps the values read.
+bool read_formatted_point(std::string_view line, std::string_view format, float &a, float &b,
+                          char &flag) {
+  std::string f(1, ' ');
+  if (!rl::iread(line, format, &a, &b, rl::CharVar{&f, 1}).error()) {
+    flag = f[0];
+    return true;
+  }
+  flag = ' ';
+  a = b = 0.0f;
+  return !rl::iread(line, format, &a, &b).error();
+}
+
+// Reads the two numbers of a free-form coordinate line; both must be there.
+bool read_free_point(std::string_view line, float &a, float &b) {
+  const rl::ReadResult r = rl::iread(line, "*", &a, &b);
+  return r.ok() && r.assigned == 2;
+}
+
+} // namespace
+
+void reset_working_years(HeaderTable &hdrs) {
+  for (int h = 1; h <= hdrs.count(); ++h)
+    hdrs.working.set(h, hdrs.records(h).first_year, hdrs.records(h).last_year);
+}
+
+void open_grid_file(std::string_view name) {
+  if (!rl::open(list_unit, name, rl::Status::old)) {
+    rl::write(rl::console_out, "(/1x,'ERROR FINDING GRID COORDINATES FILE: ',a)", name);
+    throw RunEnd(EndKind::fatal);
+  }
+  rl::write(rl::console_out, "(/1x,'Climate variable lat-lon file opened',t50,'==> ',a)", name);
+}
+
+// Coordinate file: one grid point per line, in the order of the climate field's blocks.
+// Free-form lines are read one record at a time (blank lines skipped, as a free-form read
+// skips them), so a line with a single number is reported instead of borrowing the next
+// line's first number.
+void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &grid) {
+  const bool free_form = !format.empty() && format[0] == '*';
+  const bool latlon = order == "latlon";
+  const bool lonlat = order == "lonlat";
+  std::vector<GridPoint> pts;
+  std::string line;
+  while (next_list_line(line)) {
+    float a = 0.0f, b = 0.0f;
+    char flag = ' ';
+    std::string label(13, ' ');
+    if (free_form) {
+      if (rl::len_trim(line) == 0)
+        continue;
+      if (!read_free_point(line, a, b))
+        bad_grid_line(line);
+    } else {
+      if (!read_formatted_point(line, format, a, b, flag))
+        bad_grid_line(line);
+      label = rl::fixlen(std::string_view(line).substr(0, 8), 13);
+    }
+    if (static_cast<int>(pts.size()) + 1 > mxg) {
+      rl::write(rl::console_out,
+                "(/1x,'> You are trying to read in more than the maximum allowable ',"
+                "'grid points: ',i7/1x,'> The program will not work. Reduce the number of grid "
+                "points ','to this maximum or'/1x,'> get Ix to enlarge the maximum number to "
+                "process. Say PLEASE ','and buy Ix a beer.')",
+                mxg);
+      throw RunEnd(EndKind::limit);
+    }
+    GridPoint p;
+    p.flag = flag;
+    p.label = label;
+    if (lonlat) {
+      p.lon = a;
+      p.lat = b;
+    } else if (latlon) {
+      p.lat = a;
+      p.lon = b;
+    }
+    pts.push_back(p);
+  }
+  if (pts.empty()) {
+    rl::write(rl::console_out, "(/1x,'ERROR READING GRID COORDINATES FILE: ',a)",
+              rl::unit_name(list_unit) + " (no grid point)");
+    throw RunEnd(EndKind::fatal);
+  }
+  const int n = static_cast<int>(pts.size());
+  rl::write(rl::console_out, "(1x,'Total number of climate grid points read',t50,'==> ',i5)", n);
+  if (!latlon && !lonlat)
+    rl::write(rl::console_out, "(1x,'> Lat-Lon coordinates order is neither latlon nor lonlat: ',"
+                               "'no coordinates kept')");
+
+  grid.points.assign(n);
+  int flagged = 0;
+  for (int k = 1; k <= n; ++k) {
+    grid.points(k) = pts[static_cast<std::size_t>(k - 1)];
+    if (grid.points(k).flag == '*')
+      ++flagged;
+  }
+  grid.process.assign(flagged > 0 ? flagged : n);
+  for (int k = 1, j = 0; k <= n; ++k)
+    if (flagged == 0 || grid.points(k).flag == '*')
+      grid.process(++j) = k;
+  rl::write(rl::console_out, "(1x,'Number of climate grid points to process',t50,'==> ',i5)",
+            grid.process.size());
+  rl::close(list_unit);
+}
+
+bool decode_header_line(std::string_view line_in, ChronologyHeader &rec) {
+  const std::string line = rl::fixlen(line_in, line_len);
+  const bool indented = rl::len_trim(line.substr(0, 8)) == 0;
+  int fy = 0, ly = 0;
+  float latd = 0.0f, latm = 0.0f, lond = 0.0f, lonm = 0.0f;
+  const char *fmt = indented ? "(29x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)"
+                             : "(21x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)";
+  if (!rl::iread(line, fmt, &fy, &ly, &latd, &latm, &lond, &lonm).ok())
+    return false;
+  const std::size_t at = indented ? 8 : 0;
+  rec.text = rl::fixlen(line.substr(at, 80), 90);
+  std::string name;
+  if (indented)
+    rl::iread(line, "(60x,a40)", rl::CharVar{&name, 40});
+  else
+    rl::iread(line, "(52x,a)", rl::CharVar{&name, 86});
+  rec.site = rl::fixlen(line.substr(at, 2) + "  " + name, 90);
+  // Minutes add to the degrees' magnitude; degrees of minus zero count as north or east.
+  rec.lat = latd >= 0.0f ? latd + latm / 60.0f : latd - latm / 60.0f;
+  rec.lon = lond >= 0.0f ? lond + lonm / 60.0f : lond - lonm / 60.0f;
+  // Southern-Hemisphere growth years start in the calendar year of the ring's start.
+  const int shift = latd < 0.0f ? 1 : 0;
+  rec.first_year = fy + shift;
+  rec.last_year = ly + shift;
+  return true;
+}
+
+void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs) {
+  if (!rl::open(list_unit, name, rl::Status::old)) {
+    rl::write(rl::console_out, "(/1x,'ERROR FINDING TREE-RING SERIES LIST FIlE: ',a)", name);
+    throw RunEnd(EndKind::fatal);
+  }
+  rl::write(rl::console_out, "(/1x,'Tree-ring header file opened',t50,'==> ',a)", name);
+
+  // First pass: every line is tested before any is used.
+  int count = 0, nerr_numeric = 0, nerr_spacing = 0;
+  std::string line;
+  while (next_list_line(line)) {
+    ++count;
+    if (count > mxs) {
+      rl::write(rl::console_out,
+                "(/1x,'> You are trying to read in more than the maximum allowable ',"
+                "'tree-ring series headers: ',i7/1x,'> The program will not work. Reduce the "
+                "number of tree-ring ','series headers to read in or'/1x,'> get Ix to enlarge "
+                "the maximum number to process. Say PLEASE ','and buy Ix a beer.')",
+                count);
+      throw RunEnd(EndKind::limit);
+    }
+    if (rl::len_trim(line.substr(0, 8)) == 0)
+      hdrchk(count, std::string_view(line).substr(8), nerr_numeric, nerr_spacing);
+    else
+      hdrchk(count, line, nerr_numeric, nerr_spacing);
+  }
+  rl::write(rl::console_out, "(1x,'Number of tree-ring header formats checked',t50,'==> ',i4)",
+            count);
+  if (nerr_numeric > 0 || nerr_spacing > 0) {
+    rl::write(rl::console_out,
+              "(/1x,'> Tree-ring header line errors have been encountered. Fix them ',"
+              "'both in the header file')");
+    rl::write(rl::console_out, "(1x,'> and in the headers of the tree-ring series themselves.'/)");
+    throw RunEnd(EndKind::header_errors);
+  }
+  if (count == 0) {
+    // With no header every chronology search would widen its radius for ever.
+    rl::write(rl::console_out, "(/1x,'ERROR READING TREE-RING SERIES LIST FIlE: ',a)",
+              std::string(name.substr(0, static_cast<std::size_t>(rl::len_trim(name)))) +
+                  " (no header line)");
+    throw RunEnd(EndKind::fatal);
+  }
+
+  // Second pass: read the headers.
+  rl::rewind(list_unit);
+  hdrs.records.assign(count);
+  for (int i = 1; i <= count; ++i) {
+    const bool got = next_list_line(line);
+    if (!got || !decode_header_line(line, hdrs.records(i))) {
+      rl::write(rl::console_out,
+                "(/1x,'ERROR READING DATA FROM TREE-RING SERIES list:'/,1x,'OFFENDING LINE:'/1X,"
+                "A)",
+                line);
+      throw RunEnd(EndKind::fatal);
+    }
+  }
+  hdrs.working.assign(mxs + 1);
+  reset_working_years(hdrs);
+  rl::write(rl::console_out, "(1x,'Number of tree-ring headers formally read',t50,'==> ',i4)",
+            count);
+  rl::close(list_unit);
+}
+
+} // namespace vok

@@ -1,0 +1,86 @@
+#pragma once
+// The two input lists of a run: the grid points of the coordinate file with the process
+// list, and the chronology header table from the header list file. Both are read once,
+// on unit 10, between fixed lines 5 and 7 of the runtime parameter file.
+#include <string>
+#include <string_view>
+
+#include "stats/arrays.hpp"
+#include "stats/lagged_matrix.hpp"
+
+namespace vok {
+
+// ---- coordinate file ----------------------------------------------------------------
+
+struct GridPoint {
+  float lat = 0.0f;  // degrees, north positive
+  float lon = 0.0f;  // degrees, east positive
+  char flag = ' ';   // '*' selects the point for processing
+  std::string label; // 13 characters: columns 1-8 of the line (blank when free-form)
+};
+
+struct GridList {
+  Vec<GridPoint> points; // point k is block k of the climate field file
+  Vec<int> process;      // positions of the points to process, in file order
+  int count() const { return points.size(); }
+};
+
+// ---- header list file ---------------------------------------------------------------
+
+// One header line as held in memory.
+struct ChronologyHeader {
+  std::string text;   // 90 characters: columns 1-80 of the line (9-88 when indented)
+  std::string site;   // 90 characters: location code, two blanks, then the site name
+  int first_year = 0; // header years, one higher in the Southern Hemisphere
+  int last_year = 0;
+  float lat = 0.0f; // decimal degrees
+  float lon = 0.0f;
+};
+
+struct HeaderTable {
+  Vec<ChronologyHeader> records; // in file order
+  // Working first and last years: row h for header h, reset from the header years at every
+  // grid point and radius retry and shortened by the chronology reader, which keeps the
+  // common span of the chronologies read in row count() + 1. It has mxs + 1 rows and is
+  // passed whole, never through a leading dimension.
+  YearTable working;
+  int count() const { return records.size(); }
+};
+
+// Sets the working years of every header to the header's years.
+void reset_working_years(HeaderTable &hdrs);
+
+// The lists a run reads besides the parameter file.
+struct InputLists {
+  GridList grid;
+  HeaderTable headers;
+};
+
+// ---- phases -------------------------------------------------------------------------
+
+// Opens the coordinate file on unit 10 and reports it. Missing file: message and fatal
+// exit (RunEnd fatal).
+void open_grid_file(std::string_view name);
+
+// Reads the coordinate file open on unit 10 under `format` ("*" in column 1: free-form,
+// one point per non-blank line; otherwise one point per line, the two numbers and an
+// optional one-character flag under the format) in the order `order` ("latlon" or
+// "lonlat"; anything else stores no coordinates). Fills `grid` with the points and the
+// process list (the flagged points, or all when none is flagged), reports the counts
+// and closes unit 10. A line that does not read, an empty file: message and fatal exit;
+// more than `mxg` points: message and limit exit.
+void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &grid);
+
+// Reads the header list file `name` on unit 10: a first pass tests every line with
+// hdrchk (a line whose columns 1-8 are blank is tested from column 9); only when no line
+// fails does a second pass read the headers into `hdrs`, with mxs + 1 working-year rows.
+// Missing or empty file, a line that does not read: message and fatal exit; more than
+// `mxs` lines: message and limit exit; header errors: summary and the normal end
+// (RunEnd header_errors).
+void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs);
+
+// Decodes one header line (100 columns, or indented by 8) into a record. Returns false
+// when its numbers do not read.
+bool decode_header_line(std::string_view line, ChronologyHeader &rec);
+
+} // namespace vok

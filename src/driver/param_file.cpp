@@ -1,0 +1,371 @@
+#include "driver/param_file.hpp"
+
+#include <string>
+#include <vector>
+
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+#include "driver/param_dialogue.hpp"
+
+namespace vok {
+
+namespace {
+
+constexpr int param_unit = 8;
+constexpr int climate_unit = 9;
+// Columns of a fixed line looked at: its value and the comment the dialogue writes from
+// column 96 fit well inside.
+constexpr int fixed_line_len = 1000;
+
+// One-character reply: the first character of the line, blank for an empty line.
+char read_answer() {
+  std::string ans(1, ' ');
+  rl::read(rl::console_in, "(a)", rl::CharVar{&ans, 1});
+  return ans.empty() ? ' ' : ans[0];
+}
+
+// Reads fixed line `n` of the parameter file as one record, trailing blanks dropped.
+// Every fixed line is its own record, so a blank or short numeric line is reported at
+// that line instead of taking its values from the lines after it.
+std::string fixed_line(int n) {
+  std::string rec;
+  const rl::ReadResult r = rl::read(param_unit, "(a)", rl::CharVar{&rec, fixed_line_len});
+  if (r.eof()) {
+    rl::write(rl::console_out,
+              "(/1x,'ERROR READING RUN TIME PARAMETERS FILE: line ',i2,' is missing')", n);
+    throw RunEnd(EndKind::fatal);
+  }
+  if (!r.ok()) {
+    rl::write(rl::console_out, "(/1x,'ERROR READING RUN TIME PARAMETERS FILE: line ',i2,1x,a)", n,
+              rl::last_error());
+    throw RunEnd(EndKind::fatal);
+  }
+  rec.resize(static_cast<std::size_t>(rl::len_trim(rec)));
+  return rec;
+}
+
+[[noreturn]] void bad_fixed_line(int n, std::string_view expected, std::string_view line) {
+  rl::write(rl::console_out,
+            "(/1x,'ERROR READING RUN TIME PARAMETERS FILE: line ',i2,' needs ',a/1x,"
+            "'OFFENDING LINE:'/1x,a)",
+            n, expected, line);
+  throw RunEnd(EndKind::fatal);
+}
+
+// Reads the numbers of a free-form fixed line into `targets`; all of them must be there.
+// A "!" starts the line's comment.
+template <class... T> void read_numbers(int n, std::string_view expected, T *...targets) {
+  const std::string line = fixed_line(n);
+  const std::string values = line.substr(0, line.find('!'));
+  const rl::ReadResult r = rl::iread(values, "*", targets...);
+  if (!r.ok() || r.assigned != static_cast<int>(sizeof...(T)))
+    bad_fixed_line(n, expected, line);
+}
+
+// A fixed text line cut or padded to `len` characters.
+std::string read_text(int n, int len) { return rl::fixlen(fixed_line(n), len); }
+
+// Checks a read format given in the file; a format the record layer cannot use is
+// reported here rather than as an unreadable data line later.
+void check_user_format(std::string_view what, std::string_view fmt) {
+  std::string why;
+  if (rl::check_format(fmt, &why))
+    return;
+  rl::write(rl::console_out, "(/1x,'ERROR IN ',a,' READ FORMAT: ',a/1x,a)", what,
+            fmt.substr(0, static_cast<std::size_t>(rl::len_trim(fmt))), why);
+  throw RunEnd(EndKind::fatal);
+}
+
+// YES/NO value of lines 12, 14 and 15 read under "(a3)": a first letter Y makes it
+// "YES", a first letter N makes its first two characters "NO". False for anything else.
+bool normalise_yes_no(std::string &v) {
+  if (v[0] == 'Y' || v[0] == 'y') {
+    v = "YES";
+    return true;
+  }
+  if (v[0] == 'N' || v[0] == 'n') {
+    v.replace(0, 2, "NO");
+    return true;
+  }
+  return false;
+}
+
+[[noreturn]] void validation_stop(std::string_view fmt) {
+  rl::write(rl::console_out, fmt);
+  throw RunEnd(EndKind::validation);
+}
+
+// Fixed lines 7 and 8: a period of two years, first not after last.
+void read_period(int n, std::string_view echo_fmt, std::string_view fault_fmt, int &first,
+                 int &last) {
+  read_numbers(n, "two years, first and last", &first, &last);
+  rl::write(rl::console_out, echo_fmt, first, last);
+  if (first > last)
+    validation_stop(fault_fmt);
+}
+
+// Lines 10 and 11: the letter row and the climate mask, decoded into the season.
+void read_season(RunState &st, RunSettings &rs) {
+  rs.letter_row = read_text(10, 40);
+  rs.mask = read_text(11, 24);
+  // A "!" starts the line's comment, which must not count as mask positions.
+  if (const auto bang = rs.mask.find('!'); bang != std::string::npos)
+    rs.mask.replace(bang, std::string::npos, rs.mask.size() - bang, ' ');
+  rl::write(rl::console_out, "(/1x,a)", rs.letter_row);
+  std::vector<std::string> cols;
+  for (char c : rs.mask)
+    cols.emplace_back(1, c);
+  rl::write(rl::console_out, "(1x,24a1)", cols);
+
+  const MaskDecoding m = decode_mask(rs.mask);
+  if (m.fault == MaskDecoding::Fault::no_month)
+    validation_stop("(/1x,'Climate mask selects no month. Mark the season with 1, 2 or 3. "
+                    "Fix it!')");
+  if (m.fault == MaskDecoding::Fault::bad_end)
+    validation_stop("(/1x,'Climate mask season must end with 1 or 3 (mean) or 2 (sum). "
+                    "Fix it!')");
+  rs.tmo = m.tmo;
+  rs.ism = m.ism;
+  rs.iem = m.iem;
+  rs.nmo = m.nmo;
+  rs.divisor = m.divisor;
+  rl::write(rl::console_out, "(/1x,'tmo,ism,iem,nmo: ',4i4,2x,f3.1)", rs.tmo, rs.ism, rs.iem,
+            rs.nmo, rs.divisor);
+
+  rs.season = season_code(rs.letter_row, m, st.month_codes);
+  st.month_codes[12] = rs.season;
+  rl::write(rl::console_out, "(/1x,'Season to be reconstructed: Months ',i2,1x,i2,2x,a)", rs.ism,
+            rs.iem, rs.season);
+  if (rs.tmo > 12)
+    rl::write(rl::console_out,
+              "(/1x,'This season is in the previous year. The first year of climate data '/"
+              "' will be shifted forward one year for proper alignment with the tree-ring "
+              "data.')");
+}
+
+// Lines 12 to 18: the switches and filter settings.
+void read_options(RunSettings &rs) {
+  rs.anomalies = read_text(12, 3);
+  if (!normalise_yes_no(rs.anomalies))
+    validation_stop("(/1x,'Inadmissible anomaly calculation parameter. Must be YES or NO.')");
+  if (rs.anomalies == "YES")
+    rl::write(rl::console_out, "(/1x,'Climate data anomalies from full period are reconstucted')");
+  else
+    rl::write(rl::console_out,
+              "(/1x,'Climate data in original units as read in are reconstructed')");
+
+  read_numbers(13, "one integer, 1, 2 or 3", &rs.order_choice);
+  switch (rs.order_choice) {
+  case 1:
+    rl::write(rl::console_out, "(/1x,'t=1 regression model order selection criterion chosen')");
+    break;
+  case 2:
+    rl::write(rl::console_out, "(/1x,'AIC regression model order selection criterion chosen')");
+    break;
+  case 3:
+    rl::write(rl::console_out, "(/1x,'BIC regression model order selection criterion chosen')");
+    break;
+  default:
+    rl::write(rl::console_out, "(/1x,'Inadmissible regression model selection criterion.')");
+    rl::write(rl::console_out, "( 1x,'Must be either 1 for t=1, 2 for AIC, or 3 for BIC.')");
+    throw RunEnd(EndKind::validation_silent);
+  }
+
+  rs.backtrack = read_text(14, 3);
+  if (!normalise_yes_no(rs.backtrack))
+    validation_stop("(/1x,'Inadmissible model backtracking parameter. Must be YES or NO.')");
+  if (rs.backtrack == "YES")
+    rl::write(rl::console_out,
+              "(/1x,'Backtracking to best verified, most parsimonious, model used.')");
+  else
+    rl::write(rl::console_out, "(/1x,'No backtracking to best verified model used.')");
+
+  rs.power = read_text(15, 3);
+  if (!normalise_yes_no(rs.power))
+    validation_stop("(/1x,'Inadmissible power transformation parameter. Must be YES or NO.')");
+  if (rs.power == "YES" && rs.anomalies == "YES")
+    validation_stop("(/1x,'===================================================================='/"
+                    "1x,'You cannot apply a power transformation to data in anomaly form.'/"
+                    "1x,'The data must be .GE. zero before power transformations are applied.'/"
+                    "1x,'Go back to the parameters file and set ANOMALIES to NO if you want'/"
+                    "1x,'to use the adaptive power transformation in the program. Capeche?'/"
+                    "1x,'====================================================================')");
+  if (rs.power == "YES") {
+    rs.power_switch = 1;
+    rl::write(rl::console_out, "(/1x,'Adaptive power transformation applied to predictands.')");
+  } else {
+    // Any reply beginning "NO" ("NO ", "NOp") switches the transformation off.
+    rs.power_switch = 0;
+    rl::write(rl::console_out, "(/1x,'No adaptive power transformation applied to predictands.')");
+    if (rs.anomalies == "YES")
+      rl::write(rl::console_out, "(1x,'Predictand anomalies being reconstructed - no power.')");
+  }
+
+  read_numbers(16, "one integer, the spline period in years", &rs.hipass_period);
+  if (rs.hipass_period < 10) {
+    rs.hipass_switch = 0;
+    rl::write(rl::console_out, "(/1x,'No spline hi-pass filtering applied to tree rings.')");
+  } else {
+    rs.hipass_switch = 1;
+    rl::write(rl::console_out,
+              "(/1x,'Spline hi-pass filtering applied to tree rings: ',i5,' years')",
+              rs.hipass_period);
+  }
+
+  read_numbers(17, "one number from 0 to 1", &rs.min_nest_corr);
+  if (!(rs.min_nest_corr >= 0.0f && rs.min_nest_corr <= 1.0f))
+    validation_stop("(/1x,'Correlation between nests must be in the range 0-1. Fix it!')");
+  rl::write(rl::console_out, "(/1x,'Minimum acceptible correlation between nests: ',f5.2)",
+            rs.min_nest_corr);
+
+  read_numbers(18, "one integer, the spline period in years", &rs.stab_period);
+  if (rs.stab_period >= 1 && rs.stab_period <= 99)
+    validation_stop(
+        "(/1x,'Variance stabilization spline filter cutoff cannot be <100 yrs. Fix it!')");
+  if (rs.stab_period == 0)
+    rl::write(rl::console_out, "(/1x,'No spline variance stabilization is being applied.')");
+  else if (rs.stab_period >= 100)
+    rl::write(rl::console_out,
+              "(/1x,'Stabilized reconstruction variance using a ',i4,'-yr spline.')",
+              rs.stab_period);
+}
+
+} // namespace
+
+MaskDecoding decode_mask(std::string_view mask_in) {
+  const std::string mask = rl::fixlen(mask_in, 24);
+  MaskDecoding m;
+  for (char c : mask)
+    if (c != ' ')
+      ++m.tmo;
+  // Position 25 counts as blank, so a run reaching position 24 ends there.
+  for (int j = 1; j <= 25; ++j) {
+    const char c = j <= 24 ? mask[static_cast<std::size_t>(j - 1)] : ' ';
+    if (c != ' ' && c != '0') {
+      if (++m.nmo == 1)
+        m.ism = j;
+      continue;
+    }
+    if (m.nmo == 0)
+      continue;
+    const char last = mask[static_cast<std::size_t>(j - 2)];
+    if (last == '1' || last == '3')
+      m.divisor = static_cast<float>(m.nmo);
+    else if (last == '2')
+      m.divisor = 1.0f;
+    else
+      m.fault = MaskDecoding::Fault::bad_end;
+    break;
+  }
+  if (m.nmo == 0)
+    m.fault = MaskDecoding::Fault::no_month;
+  m.iem = m.nmo > 0 ? m.ism + m.nmo - 1 : 0;
+  return m;
+}
+
+std::string season_code(std::string_view letter_row, const MaskDecoding &m,
+                        const std::array<std::string, 13> &month_codes) {
+  if (m.nmo <= 0)
+    return std::string(3, ' ');
+  if (m.nmo == 1)
+    return month_codes[static_cast<std::size_t>((m.ism <= 12 ? m.ism : m.ism - 12) - 1)];
+  const std::string row = rl::fixlen(letter_row, 40);
+  const char first = row[static_cast<std::size_t>(m.ism - 1)];
+  const char last = row[static_cast<std::size_t>(m.iem - 1)];
+  if (m.nmo == 2)
+    return {first, '2', last};
+  if (m.nmo == 3)
+    return row.substr(static_cast<std::size_t>(m.ism - 1), 3);
+  if (m.nmo <= 9)
+    return {first, static_cast<char>('0' + m.nmo), last};
+  return {first, 't', last};
+}
+
+void choose_param_file(const Limits &lim) {
+  int failures = 0;
+  while (true) {
+    rl::write(rl::console_out,
+              "(1x,'Use an existing run time parameters file? <y>/n',t50,'==> ',$)");
+    char a = read_answer();
+    if (a == '/')
+      throw RunEnd(EndKind::quit);
+    if (a == ' ')
+      a = 'y';
+    if (a == 'Y' || a == 'y') {
+      std::string name(60, ' ');
+      rl::write(rl::console_out,
+                "(/1x,'Enter run time paramters file name (/ to exit)',t50,'==> ',$)");
+      rl::read(rl::console_in, "(a)", rl::CharVar{&name, 60});
+      if (rl::same_text(name, "/"))
+        throw RunEnd(EndKind::quit);
+      if (rl::open(param_unit, name, rl::Status::old)) {
+        rl::write(rl::console_out, "(/1x,'Run time parameters file opened',t50,'==> ',a)", name);
+        return;
+      }
+      rl::write(rl::console_out, "(/1x,'ERROR FINDING RUN TIME PARAMETERS FILE: ',a)", name);
+      if (++failures >= 2) {
+        rl::write(rl::console_out, "(1x,'TRIED AGAIN BUT FAILED, FOOL! SO STOP!')");
+        throw RunEnd(EndKind::fatal);
+      }
+      continue;
+    }
+    if (a == 'N' || a == 'n') {
+      rl::write(rl::console_out, "(/1x,'Okay, roll your own. Good luck!')");
+      if (!rl::open(param_unit, dialogue_param_file, rl::Status::unknown)) {
+        rl::write(rl::console_out, "(/1x,'ERROR FINDING RUN TIME PARAMETERS FILE: ',a)",
+                  dialogue_param_file);
+        throw RunEnd(EndKind::fatal);
+      }
+      mkparm(param_unit, lim.mxb + 1);
+      return;
+    }
+    rl::write(rl::console_out, "(/1x,'Please enter the corrrect answer, moron!')");
+  }
+}
+
+void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
+  // Lines 1 to 6: the input files, with the coordinate and header lists read on the way.
+  rs.climate_file = read_text(1, 50);
+  if (!rl::open(climate_unit, rs.climate_file, rl::Status::old)) {
+    rl::write(rl::console_out, "(/1x,'ERROR FINDING GRIDDED PDSI DATA FILE: ',a)", rs.climate_file);
+    throw RunEnd(EndKind::fatal);
+  }
+  rl::write(rl::console_out, "(/1x,'Climate variable file opened',t50,'==> ',a)", rs.climate_file);
+
+  rs.climate_format = read_text(2, 40);
+  rl::write(rl::console_out, "(1x,'Climate variable format to use',t50,'==> ',a)",
+            rs.climate_format);
+  check_user_format("CLIMATE VARIABLE", rs.climate_format);
+
+  rs.coord_file = read_text(3, 50);
+  open_grid_file(rs.coord_file);
+  rs.coord_format = read_text(4, 30);
+  rs.coord_order = read_text(5, 6);
+  rl::write(rl::console_out, "(1x,'Lat-Lon read format to use',t50,'==> ',a)", rs.coord_format);
+  rl::write(rl::console_out, "(1x,'Lat-Lon coordinates order read',t50,'==> ',a)", rs.coord_order);
+  if (rs.coord_format[0] != '*')
+    check_user_format("LAT-LON", rs.coord_format);
+  rdgrid(rs.coord_format, rs.coord_order, st.lim.mxg, lists.grid);
+
+  rs.header_file = read_text(6, 40);
+  rdhdrs(rs.header_file, st.lim.mxs, lists.headers);
+
+  // Lines 7 to 18.
+  read_period(7, "(/1x,'Calibration period first and last years',t50,'==> ',i5,i6)",
+              "(/1x,'Calibration period first year is after its last year. Fix it!')", rs.cal_first,
+              rs.cal_last);
+  read_period(8, "(1x,'Verification period first and last years',t50,'==> ',i5,i6)",
+              "(/1x,'Verification period first year is after its last year. Fix it!')",
+              rs.ver_first, rs.ver_last);
+
+  float ar = 0.0f;
+  read_numbers(9, "one number, 1 or 2", &ar);
+  rs.ar_period = ar == 1.0f   ? ArPeriod::calibration
+                 : ar == 2.0f ? ArPeriod::entire
+                              : ArPeriod::unset;
+
+  read_season(st, rs);
+  read_options(rs);
+}
+
+} // namespace vok

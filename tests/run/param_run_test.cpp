@@ -1,0 +1,534 @@
+// Whole-program runs of the runtime parameter file: choosing it, building it through the
+// dialogue, reading its fixed lines with the coordinate and header lists, and every way
+// the reading can stop.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/run_helpers.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vok::test::count_of;
+using vok::test::read_file;
+using vok::test::run_program;
+using vok::test::ScratchDir;
+using vok::test::write_file;
+
+const std::string boot_exe = VOK_BOOT_EXE;
+const std::string field_exe = VOK_FIELD_EXE;
+const fs::path fixtures = fs::path(VOK_SOURCE_DIR) / "tests" / "fixtures" / "params";
+
+const std::string exit_pause = "*** Exit VOK_r4k1m7x_ZADovi ***";
+const std::string fatal_pause = "*** Fatal Exit VOK_r4k1m7x_ZADovi ***";
+// Replies to the start-up questions: read the box, no headers, no scans.
+const std::string startup = "\n\n\n\n";
+const std::string use_params = startup + "y\nparams.txt\n";
+
+// A console line with "==> " at column 50 after `text`, as "(1x,text,t50,'==> ',...)".
+std::string at50(const std::string &text) {
+  std::string s = " " + text;
+  s.resize(49, ' ');
+  return s + "==> ";
+}
+
+std::string pad(const std::string &s, std::size_t n) {
+  std::string o = s;
+  o.resize(n, ' ');
+  return o;
+}
+
+// The fixed lines of the fixture parameter file, one entry per line.
+std::vector<std::string> fixture_lines() {
+  std::istringstream in(read_file(fixtures / "params.txt"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  return lines;
+}
+
+// Copies the fixture input files into `dir` and writes params.txt from `lines`.
+void prepare(const ScratchDir &dir, const std::vector<std::string> &lines,
+             const std::string &eol = "\n") {
+  for (const char *f : {"climate.txt", "coords.txt", "headers.txt"})
+    fs::copy_file(fixtures / f, dir / f);
+  std::string text;
+  for (const std::string &l : lines)
+    text += l + eol;
+  write_file(dir / "params.txt", text);
+}
+
+// The transcript from the opening of the fixture parameter file to the exit pause:
+// every echo of the fixed lines and the lists, laid out by their formats.
+std::string fixture_echo() {
+  return "\n" + at50("Run time parameters file opened") + pad("params.txt", 60) + "\n" + "\n" +
+         at50("Climate variable file opened") + pad("climate.txt", 50) + "\n" +
+         at50("Climate variable format to use") + pad("(1x,i4,12f7.2)", 40) + "\n" + "\n" +
+         at50("Climate variable lat-lon file opened") + pad("coords.txt", 50) + "\n" +
+         at50("Lat-Lon read format to use") + pad("(f9.2,f8.2,1x,a1)", 30) + "\n" +
+         at50("Lat-Lon coordinates order read") + "latlon\n" +
+         at50("Total number of climate grid points read") + "    3\n" +
+         at50("Number of climate grid points to process") + "    1\n" + "\n" +
+         at50("Tree-ring header file opened") + pad("headers.txt", 40) + "\n" +
+         at50("Number of tree-ring header formats checked") + "   3\n" +
+         at50("Number of tree-ring headers formally read") + "   3\n" + "\n" +
+         at50("Calibration period first and last years") + " 1951  1989\n" +
+         at50("Verification period first and last years") + " 1920  1950\n" + "\n " +
+         pad("JFMAMJJASONDJFMAMJJASOND", 40) + "\n" + " " + pad("00000113", 24) + "\n" +
+         "\n tmo,ism,iem,nmo:    8   6   8   3  3.0\n" +
+         "\n Season to be reconstructed: Months  6  8  JJA\n" +
+         "\n Climate data in original units as read in are reconstructed\n" +
+         "\n AIC regression model order selection criterion chosen\n" +
+         "\n No backtracking to best verified model used.\n" +
+         "\n No adaptive power transformation applied to predictands.\n" +
+         "\n No spline hi-pass filtering applied to tree rings.\n" +
+         "\n Minimum acceptible correlation between nests:  0.50\n" +
+         "\n No spline variance stabilization is being applied.\n" + " \n" + exit_pause + "\n";
+}
+
+TEST(ParamRun, NamedFileIsReadAndEchoed) {
+  // The same file with Windows line ends and with tabs between the two years.
+  struct Variant {
+    const char *what;
+    std::string eol;
+    bool tabs;
+  } variants[] = {{"LF", "\n", false}, {"CR LF", "\r\n", false}, {"tabs", "\n", true}};
+  for (const Variant &v : variants) {
+    SCOPED_TRACE(v.what);
+    ScratchDir dir;
+    auto lines = fixture_lines();
+    if (v.tabs) {
+      lines[6] = "1951\t1989\t!calibration";
+      lines[7] = "\t1920,1950";
+    }
+    prepare(dir, lines, v.eol);
+    const auto r = run_program(boot_exe, dir, use_params);
+    EXPECT_EQ(r.status, 0);
+    const std::string expected = fixture_echo();
+    ASSERT_GE(r.out.size(), expected.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - expected.size()), expected);
+  }
+}
+
+// The question: empty means yes, "/" quits at once, other letters are refused; a name
+// that fails once asks again, a second failure is the fatal exit.
+TEST(ParamRun, ChoosingTheFile) {
+  struct Case {
+    const char *what;
+    std::string input;
+    int status;
+    int errors_finding;
+    int morons;
+    bool fool;
+    bool read; // the fixed lines were read
+    bool quit; // ended without a pause
+  } cases[] = {
+      {"empty reply means yes", startup + "\nparams.txt\n", 0, 0, 0, false, true, false},
+      {"refused reply", startup + "x\nY\nparams.txt\n", 0, 0, 1, false, true, false},
+      {"one failing name", startup + "y\nmissing.txt\ny\nparams.txt\n", 0, 1, 0, false, true,
+       false},
+      {"two failing names", startup + "y\nmissing.txt\n\nalso missing.txt\n", 1, 2, 0, true, false,
+       false},
+      {"slash at the question", startup + "/\n", 0, 0, 0, false, false, true},
+      {"slash as the name", startup + "y\n/\n", 0, 0, 0, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    prepare(dir, fixture_lines());
+    const auto r = run_program(boot_exe, dir, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(count_of(r.out, "\n ERROR FINDING RUN TIME PARAMETERS FILE: "), c.errors_finding);
+    EXPECT_EQ(count_of(r.out, "\n Please enter the corrrect answer, moron!\n"), c.morons);
+    EXPECT_EQ(count_of(r.out, "\n TRIED AGAIN BUT FAILED, FOOL! SO STOP!\n" + fatal_pause + "\n"),
+              c.fool ? 1 : 0);
+    EXPECT_EQ(count_of(r.out, "No spline variance stabilization"), c.read ? 1 : 0);
+    if (c.quit) {
+      EXPECT_EQ(count_of(r.out, "Exit VOK_r4k1m7x_ZADovi"), 0) << r.out;
+      EXPECT_FALSE(fs::exists(dir / "VOK_r4k1m7x_Params_File.txt"));
+    }
+  }
+}
+
+// How a run that stops in the fixed lines ends.
+enum class Ending {
+  validation, // message, one-blank pause
+  silent,     // message, no pause
+  fatal,      // message, fatal exit pause
+  normal      // the normal end
+};
+
+// Each message of the fixed lines with a file that triggers it, and the values the
+// reader accepts although they look odd.
+TEST(ParamRun, FixedLineMessages) {
+  struct Change {
+    int line;
+    std::string text;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Change> changes;
+    std::string message;
+    Ending ending;
+  } cases[] = {
+      {"anomalies",
+       {{12, "MAYBE"}},
+       "\n Inadmissible anomaly calculation parameter. Must be YES or NO.\n",
+       Ending::validation},
+      {"model order",
+       {{13, "4"}},
+       "\n Inadmissible regression model selection criterion.\n"
+       " Must be either 1 for t=1, 2 for AIC, or 3 for BIC.\n",
+       Ending::silent},
+      {"backtracking",
+       {{14, "X"}},
+       "\n Inadmissible model backtracking parameter. Must be YES or NO.\n",
+       Ending::validation},
+      {"power transformation",
+       {{15, "?"}},
+       "\n Inadmissible power transformation parameter. Must be YES or NO.\n",
+       Ending::validation},
+      {"power transformation of anomalies",
+       {{12, "yes"}, {15, "Y"}},
+       "\n Climate data anomalies from full period are reconstucted\n"
+       "\n AIC regression model order selection criterion chosen\n"
+       "\n No backtracking to best verified model used.\n"
+       "\n ====================================================================\n"
+       " You cannot apply a power transformation to data in anomaly form.\n"
+       " The data must be .GE. zero before power transformations are applied.\n"
+       " Go back to the parameters file and set ANOMALIES to NO if you want\n"
+       " to use the adaptive power transformation in the program. Capeche?\n"
+       " ====================================================================\n",
+       Ending::validation},
+      {"nest correlation above 1",
+       {{17, "1.5"}},
+       "\n Correlation between nests must be in the range 0-1. Fix it!\n",
+       Ending::validation},
+      {"nest correlation below 0",
+       {{17, "-0.01"}},
+       "\n Correlation between nests must be in the range 0-1. Fix it!\n",
+       Ending::validation},
+      {"stabilisation below 100 years",
+       {{18, "99"}},
+       "\n Variance stabilization spline filter cutoff cannot be <100 yrs. Fix it!\n",
+       Ending::validation},
+      {"calibration years reversed",
+       {{7, "1989 1951"}},
+       "\n" + at50("Calibration period first and last years") + " 1989  1951\n" +
+           "\n Calibration period first year is after its last year. Fix it!\n",
+       Ending::validation},
+      {"verification years reversed",
+       {{8, "1950,1920"}},
+       "\n Verification period first year is after its last year. Fix it!\n",
+       Ending::validation},
+      {"mask selecting no month",
+       {{11, "000000000000"}},
+       "\n Climate mask selects no month. Mark the season with 1, 2 or 3. Fix it!\n",
+       Ending::validation},
+      {"blank mask",
+       {{11, ""}},
+       "\n Climate mask selects no month. Mark the season with 1, 2 or 3. Fix it!\n",
+       Ending::validation},
+      {"mask run ending on another character",
+       {{11, "0000011x"}},
+       "\n Climate mask season must end with 1 or 3 (mean) or 2 (sum). Fix it!\n",
+       Ending::validation},
+      // Input files and unreadable lines: the fatal exit.
+      {"climate field file missing",
+       {{1, "nofield.txt"}},
+       "\n ERROR FINDING GRIDDED PDSI DATA FILE: " + pad("nofield.txt", 50) + "\n",
+       Ending::fatal},
+      {"coordinate file missing",
+       {{3, "nocoords.txt"}},
+       "\n ERROR FINDING GRID COORDINATES FILE: " + pad("nocoords.txt", 50) + "\n",
+       Ending::fatal},
+      {"header list file missing",
+       {{6, "noheaders.txt"}},
+       "\n ERROR FINDING TREE-RING SERIES LIST FIlE: " + pad("noheaders.txt", 40) + "\n",
+       Ending::fatal},
+      {"over-long header list name is cut to 40",
+       {{6, "headers.txt" + std::string(29, ' ') + "x"}},
+       "\n" + at50("Tree-ring header file opened") + pad("headers.txt", 40) + "\n",
+       Ending::normal},
+      {"climate format that does not parse",
+       {{2, "(1x,i4,12q7.2)"}},
+       "\n ERROR IN CLIMATE VARIABLE READ FORMAT: (1x,i4,12q7.2)\n",
+       Ending::fatal},
+      {"coordinate format that does not parse",
+       {{4, "(f9.2,f8.2"}},
+       "\n ERROR IN LAT-LON READ FORMAT: (f9.2,f8.2\n",
+       Ending::fatal},
+      {"a year that is not a number",
+       {{7, "1951 l989"}},
+       "\n ERROR READING RUN TIME PARAMETERS FILE: line  7 needs two years, first and last\n"
+       " OFFENDING LINE:\n 1951 l989\n",
+       Ending::fatal},
+      {"a comment inside the values",
+       {{8, "1920 !verification 1950"}},
+       "\n ERROR READING RUN TIME PARAMETERS FILE: line  8 needs two years, first and last\n",
+       Ending::fatal},
+      {"a blank numeric line",
+       {{13, ""}},
+       "\n ERROR READING RUN TIME PARAMETERS FILE: line 13 needs one integer, 1, 2 or 3\n",
+       Ending::fatal},
+      {"a number too big for an integer",
+       {{16, "99999999999"}},
+       "\n ERROR READING RUN TIME PARAMETERS FILE: line 16 needs one integer",
+       Ending::fatal},
+      // Odd values that are accepted.
+      {"anomalies nope",
+       {{12, "nope"}},
+       "\n Climate data in original units as read in are reconstructed\n",
+       Ending::normal},
+      {"power transformation NOp",
+       {{15, "NOp"}},
+       "\n No adaptive power transformation applied to predictands.\n",
+       Ending::normal},
+      {"AR model period 3", {{9, "3"}}, "\n No spline variance stabilization", Ending::normal},
+      {"negative stabilisation period",
+       {{18, "-5"}},
+       "\n Minimum acceptible correlation between nests:  0.50\n \n" + exit_pause + "\n",
+       Ending::normal},
+      {"stabilisation of 100 years",
+       {{18, "100"}},
+       "\n Stabilized reconstruction variance using a  100-yr spline.\n",
+       Ending::normal},
+      {"high-pass of 10 years",
+       {{16, "10"}},
+       "\n Spline hi-pass filtering applied to tree rings:    10 years\n",
+       Ending::normal},
+      {"backtracking and power",
+       {{14, "y"}, {15, "yes"}},
+       "\n Backtracking to best verified, most parsimonious, model used.\n"
+       "\n Adaptive power transformation applied to predictands.\n",
+       Ending::normal},
+      {"anomalies without power",
+       {{12, "Y"}},
+       "\n No adaptive power transformation applied to predictands.\n"
+       " Predictand anomalies being reconstructed - no power.\n",
+       Ending::normal},
+      {"t=1 and BIC",
+       {{13, "3"}},
+       "\n BIC regression model order selection criterion chosen\n",
+       Ending::normal},
+      {"previous-year season",
+       {{11, "0000011300000000"}},
+       "\n tmo,ism,iem,nmo:   16   6   8   3  3.0\n"
+       "\n Season to be reconstructed: Months  6  8  JJA\n"
+       "\n This season is in the previous year. The first year of climate data \n"
+       " will be shifted forward one year for proper alignment with the tree-ring data.\n",
+       Ending::normal},
+      {"water year summed",
+       {{11, "000000000111111111112"}},
+       "\n tmo,ism,iem,nmo:   21  10  21  12  1.0\n"
+       "\n Season to be reconstructed: Months 10 21  OtS\n",
+       Ending::normal},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    auto lines = fixture_lines();
+    for (const Change &ch : c.changes)
+      lines[static_cast<std::size_t>(ch.line - 1)] = ch.text;
+    prepare(dir, lines);
+    const auto r = run_program(boot_exe, dir, use_params);
+    const auto at = r.out.find(c.message);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string tail = r.out.substr(at + c.message.size());
+    switch (c.ending) {
+    case Ending::validation:
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(tail, " \n");
+      break;
+    case Ending::silent:
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(tail, "");
+      break;
+    case Ending::fatal:
+      EXPECT_EQ(r.status, 1);
+      ASSERT_GE(tail.size(), fatal_pause.size() + 1);
+      EXPECT_EQ(tail.substr(tail.size() - fatal_pause.size() - 1), fatal_pause + "\n") << tail;
+      break;
+    case Ending::normal:
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n") << tail;
+      break;
+    }
+  }
+}
+
+// A file that ends early: each missing fixed line is named.
+TEST(ParamRun, MissingFixedLines) {
+  for (int keep : {0, 1, 6, 10, 17}) {
+    SCOPED_TRACE(keep);
+    ScratchDir dir;
+    auto lines = fixture_lines();
+    lines.resize(static_cast<std::size_t>(keep));
+    prepare(dir, lines);
+    const auto r = run_program(boot_exe, dir, use_params);
+    EXPECT_EQ(r.status, 1);
+    char msg[80];
+    std::snprintf(msg, sizeof msg,
+                  "\n ERROR READING RUN TIME PARAMETERS FILE: line %2d is missing\n", keep + 1);
+    EXPECT_NE(r.out.find(msg + fatal_pause), std::string::npos) << r.out;
+  }
+}
+
+// Header list errors: every line is tested and reported, then the summary and the normal
+// end; nothing after line 6 is read.
+TEST(ParamRun, HeaderErrorsTakeTheNormalEnd) {
+  ScratchDir dir;
+  prepare(dir, fixture_lines());
+  write_file(dir / "headers.txt",
+             "CO    CO021    PSME   1176  1963   37 12  -108 30   CO021 First\n"
+             "CO    CO022    PSME   1176  1963   37x12  -108 30   CO022 Spacing\n"
+             "CO    CO023    PSME   11x6  1963   37 12  -108 30   CO023 Numeric\n");
+  const auto r = run_program(boot_exe, dir, use_params);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(count_of(r.out, "Header spacing test error:"), 1);
+  EXPECT_EQ(count_of(r.out, "Header numeric read error:"), 1);
+  const std::string summary =
+      at50("Number of tree-ring header formats checked") + "   3\n" +
+      "\n > Tree-ring header line errors have been encountered. Fix them both in the header "
+      "file\n"
+      " > and in the headers of the tree-ring series themselves.\n\n \n" +
+      exit_pause + "\n";
+  ASSERT_GE(r.out.size(), summary.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - summary.size()), summary);
+}
+
+// The capacity limits of the boot build: 51 coordinate lines, 601 header lines.
+TEST(ParamRun, LimitExitsOfTheBootBuild) {
+  struct Case {
+    const char *what;
+    std::string file;
+    int lines;
+    std::string message;
+  } cases[] = {
+      {"grid points", "coords.txt", 51,
+       "\n > You are trying to read in more than the maximum allowable grid points:      50\n"
+       " > The program will not work. Reduce the number of grid points to this maximum or\n"
+       " > get Ix to enlarge the maximum number to process. Say PLEASE and buy Ix a beer.\n"},
+      {"headers", "headers.txt", 601,
+       "\n > You are trying to read in more than the maximum allowable tree-ring series "
+       "headers:     601\n"
+       " > The program will not work. Reduce the number of tree-ring series headers to read "
+       "in or\n"
+       " > get Ix to enlarge the maximum number to process. Say PLEASE and buy Ix a beer.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    prepare(dir, fixture_lines());
+    const std::string one = c.lines == 51
+                                ? "    37.25 -108.50  \n"
+                                : "CO    CO021    PSME   1176  1963   37 12  -108 30   CO021\n";
+    std::string text;
+    for (int i = 0; i < c.lines; ++i)
+      text += one;
+    write_file(dir / c.file, text);
+    const auto r = run_program(boot_exe, dir, use_params);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message + " \n" + exit_pause + "\n"), std::string::npos) << r.out;
+  }
+}
+
+// Building the file through the dialogue: three Tests, default answers, a refused order
+// reply and model-order reply, the mask help; the file is then read back.
+TEST(ParamRun, DialogueBuildsTheFileAndItIsReadBack) {
+  ScratchDir dir;
+  prepare(dir, fixture_lines());
+  fs::remove(dir / "params.txt");
+  const std::string test_line_replies = "PDSI\n%d\n1\n1800\n5\n0\n2\n90\n2\n2\n2\n0\n\n0\n";
+  auto test_replies = [&](int dist) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, test_line_replies.c_str(), dist);
+    return std::string(buf);
+  };
+  const std::string input = startup + "n\n" +
+                            "climate.txt\n(1x,i4,12f7.2)\ncoords.txt\n" // lines 1-3
+                            "\n"                                        // line 4: free-form
+                            "3\n1\n"                                    // refused, then latlon
+                            "headers.txt\n"
+                            "1951\n1989\n1920\n1950\n" // periods
+                            "1\n"                      // AR period
+                            "h\ny\n\n"                 // mask help, more help, pause
+                            "00000113\n"
+                            "\n"     // anomalies: no
+                            "7\n\n"  // model order: refused, then the default t=1
+                            "\n\n\n" // backtracking, power, high-pass: no
+                            "0.5\n"  // nest correlation
+                            "\n" +   // stabilisation: no
+                            test_replies(500) +
+                            "y\n" + test_replies(600) + "Y\n" + test_replies(700) + "\n";
+  const auto r = run_program(boot_exe, dir, input);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "You did not enter 1 for LAT/LON or 2 for LON/LAT data. Try again!"),
+            1);
+  EXPECT_EQ(count_of(r.out, "Inadmissible model selection choice. Try again!"), 1);
+  EXPECT_EQ(count_of(r.out, "Hit return to return to main program"), 1);
+
+  const std::string file = read_file(dir / "VOK_r4k1m7x_Params_File.txt");
+  std::vector<std::string> lines;
+  std::istringstream in(file);
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  ASSERT_EQ(lines.size(), 22u) << file;
+  EXPECT_EQ(lines[3].substr(0, 96), pad("*", 95) + "!");
+  EXPECT_EQ(lines[4].substr(0, 6), "latlon");
+  EXPECT_EQ(lines[10].substr(0, 8), "00000113");
+  EXPECT_EQ(lines[12].substr(0, 2), "1 ");
+  EXPECT_EQ(lines[19].substr(0, 11), "PDSI    500");
+  EXPECT_EQ(lines[20].substr(0, 11), "PDSI    600");
+  EXPECT_EQ(lines[21].substr(0, 11), "PDSI    700");
+
+  // Read back as a file the user named.
+  const std::string back = at50("Lat-Lon read format to use") + pad("*", 30) + "\n" +
+                           at50("Lat-Lon coordinates order read") + "latlon\n" +
+                           at50("Total number of climate grid points read") + "    3\n" +
+                           at50("Number of climate grid points to process") + "    3\n";
+  EXPECT_NE(r.out.find(back), std::string::npos) << r.out;
+  for (const char *echo : {"\n Season to be reconstructed: Months  6  8  JJA\n",
+                           "\n t=1 regression model order selection criterion chosen\n",
+                           "\n Minimum acceptible correlation between nests:  0.50\n"})
+    EXPECT_EQ(count_of(r.out, echo), 1) << echo;
+  EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n");
+}
+
+// The real Colorado network: 42 grid points with their precipitation, 53 headers.
+TEST(ParamRun, ColoradoNetwork) {
+  const fs::path data = fs::path(VOK_SOURCE_DIR) / ".." / "shared" / "data" / "colorado";
+  if (!fs::exists(data / "headers_co.txt"))
+    GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
+  ScratchDir dir;
+  for (const char *f : {"ppt_co.txt", "coords_co.txt", "headers_co.txt"})
+    fs::create_symlink(fs::absolute(data / f), dir / f);
+  auto lines = fixture_lines();
+  lines[0] = "ppt_co.txt";
+  lines[2] = "coords_co.txt";
+  lines[3] = "(2f10.4)";
+  lines[5] = "headers_co.txt";
+  lines[6] = "1931 2000";
+  lines[7] = "1901 1930";
+  write_file(dir / "params.txt", [&] {
+    std::string t;
+    for (const std::string &l : lines)
+      t += l + "\r\n";
+    return t;
+  }());
+  const auto r = run_program(field_exe, dir, use_params);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string lists = at50("Total number of climate grid points read") + "   42\n" +
+                            at50("Number of climate grid points to process") + "   42\n" + "\n" +
+                            at50("Tree-ring header file opened") + pad("headers_co.txt", 40) +
+                            "\n" + at50("Number of tree-ring header formats checked") + "  53\n" +
+                            at50("Number of tree-ring headers formally read") + "  53\n";
+  EXPECT_NE(r.out.find(lists), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n");
+}
+
+} // namespace
