@@ -1,14 +1,20 @@
 #pragma once
 // One-based, column-major arrays over std::vector, so that index arithmetic such as
 // row = year - first + 1 reads as written. Bounds are asserted when VOK_CHECKED is set.
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <vector>
 
 namespace vok {
 
 #if defined(VOK_CHECKED)
-#define VOK_BOUNDS(cond) assert(cond)
+// Checked whatever NDEBUG says: an index out of range stops with the place it happened.
+[[noreturn]] inline void bounds_fail(const char *cond, const char *file, int line) {
+  std::fprintf(stderr, "index out of range: %s at %s:%d\n", cond, file, line);
+  std::abort();
+}
+#define VOK_BOUNDS(cond) ((cond) ? (void)0 : ::vok::bounds_fail(#cond, __FILE__, __LINE__))
 #else
 #define VOK_BOUNDS(cond) ((void)0)
 #endif

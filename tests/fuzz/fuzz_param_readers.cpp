@@ -67,7 +67,7 @@ void check_settings(const vok::RunSettings &rs, const vok::InputLists &lists) {
   check(h.working.rows() == tiny.mxs + 1);
   for (int i = 1; i <= h.count(); ++i) {
     check(h.records(i).text.size() == 90 && h.records(i).site.size() == 90);
-    check(h.working(i).first == h.records(i).first_year);
+    check(h.working.first(i) == h.records(i).first_year);
   }
 }
 
