@@ -512,6 +512,12 @@ int get_record(std::FILE *fp, std::string &rec) {
   while ((c = std::getc(fp)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      // CR LF ends a record, and so does a lone CR (files from old Macintosh tools).
+      int d = std::getc(fp);
+      if (d != '\n' && d != EOF) std::ungetc(d, fp);
+      break;
+    }
     rec += static_cast<char>(c);
     if (rec.size() > max_record) {
       g_last_error = "input record too long";
@@ -527,7 +533,6 @@ int get_record(std::FILE *fp, std::string &rec) {
     }
     return -1;
   }
-  if (!rec.empty() && rec.back() == '\r') rec.pop_back();
   expand_tabs(rec);
   return 0;
 }

@@ -4,8 +4,8 @@
 // under edit-descriptor format texts (I, F, E, A, X, T, /, $, quoted literals, repeat
 // counts, nested groups) or list-directed ("*"), also on character values (internal I/O).
 //
-// Output records end with CR LF in files and LF on the console. Input records end at LF;
-// a CR before it is dropped and TABs expand to the next multiple of 8 columns.
+// Output records end with CR LF in files and LF on the console. Input records end at LF,
+// CR LF or a lone CR; TABs expand to the next multiple of 8 columns.
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>

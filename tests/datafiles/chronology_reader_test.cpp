@@ -1,0 +1,517 @@
+// Reading the selected chronologies from their files and aligning them on one year axis.
+//
+// Each test builds a scratch folder of chronology files whose decadal lines are laid out
+// here by hand (snprintf, independent of the program's writer) and runs rdcrns in it; the
+// real Colorado network in ../shared/data is read through a link (skipped when absent).
+#include "datafiles/chronology_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+
+namespace {
+
+namespace rl = vok::rl;
+namespace fs = std::filesystem;
+using vok::Mat;
+using vok::Vec;
+using vok::YearTable;
+
+constexpr int kUnit = 10;
+constexpr int kList = 11;
+
+// ---- helpers -----------------------------------------------------------------------
+
+fs::path repo_root() {
+  fs::path p = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  if (fs::exists(p / "src" / "datafiles"))
+    return p;
+  for (fs::path q = fs::current_path(); !q.empty() && q != q.root_path(); q = q.parent_path())
+    if (fs::exists(q / "src" / "datafiles" / "record_layer.hpp"))
+      return q;
+  return {};
+}
+
+// A scratch folder that is also the working folder while it lives (rdcrns opens the
+// chronology files by bare name).
+class ScratchCwd {
+public:
+  ScratchCwd() : old_(fs::current_path()) {
+    static int serial = 0;
+    path_ = fs::temp_directory_path() /
+            ("vok_crnrd_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    fs::create_directories(path_);
+    fs::current_path(path_);
+  }
+  ~ScratchCwd() {
+    rl::close(kUnit);
+    rl::close(kList);
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchCwd(const ScratchCwd &) = delete;
+  ScratchCwd &operator=(const ScratchCwd &) = delete;
+  const fs::path &path() const { return path_; }
+
+private:
+  fs::path old_, path_;
+};
+
+class ConsoleCapture {
+public:
+  ConsoleCapture() : out_(std::tmpfile()) { rl::set_console(stdin, out_); }
+  ~ConsoleCapture() {
+    rl::set_console(stdin, stdout);
+    std::fclose(out_);
+  }
+  std::string text() {
+    std::fflush(out_);
+    std::rewind(out_);
+    std::string s;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
+      s.append(buf, n);
+    return s;
+  }
+
+private:
+  std::FILE *out_;
+};
+
+std::vector<std::string> records_of(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string all = ss.str();
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t e = all.find("\r\n", at);
+    if (e == std::string::npos)
+      e = all.size();
+    out.push_back(all.substr(at, e - at));
+    at = e + 2;
+  }
+  return out;
+}
+
+// The value (thousandths) and count a test series holds in `year`.
+int value_of(int seed, int year) { return 300 + (year * 7 + seed * 131) % 900; }
+
+// One chronology as it stands in a chronology file.
+struct FileSeries {
+  std::string code, name;  // location code, site name
+  int first, last;         // calendar years in the file
+  int seed;                // picks the values
+  std::vector<int> counts; // leading counts; later years get 20
+  bool end_mark = true;
+};
+
+int count_of(const FileSeries &s, int year) {
+  std::size_t i = static_cast<std::size_t>(year - s.first);
+  return i < s.counts.size() ? s.counts[i] : 20;
+}
+
+// The header line, then decade lines with 9990/0 outside the series (layout by hand).
+std::string file_text(const FileSeries &s) {
+  std::string hdr(100, ' ');
+  hdr.replace(0, 2, s.code);
+  hdr.replace(6, 6, "SITE01");
+  char years[16];
+  std::snprintf(years, sizeof years, "%4d  %4d", s.first, s.last);
+  hdr.replace(22, 10, years);
+  hdr.replace(52, s.name.size(), s.name);
+  std::string out = hdr + "\n";
+  int dec = s.first - s.first % 10;
+  for (bool first_line = true; dec <= s.last; dec += 10, first_line = false) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%-6.6s%4d", "XXXSTD", first_line ? s.first : dec);
+    std::string line = buf;
+    for (int y = dec; y < dec + 10; ++y) {
+      bool in = y >= s.first && y <= s.last;
+      std::snprintf(buf, sizeof buf, "%4d%3d", in ? value_of(s.seed, y) : 9990,
+                    in ? count_of(s, y) : 0);
+      line += buf;
+    }
+    out += line + "\n";
+  }
+  if (s.end_mark && s.last % 10 == 9) {
+    std::string line = "XXXSTD" + std::to_string(dec);
+    for (int j = 0; j < 10; ++j)
+      line += "9990  0";
+    out += line + "\n";
+  }
+  return out;
+}
+
+void write_file(const std::string &name, const std::vector<FileSeries> &series) {
+  std::string text;
+  for (const FileSeries &s : series)
+    text += file_text(s);
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+// What the header table holds of one chronology.
+struct Header {
+  std::string site; // code, two blanks, site name
+  int first_year, last_year;
+  float lat;
+};
+
+Header header(const std::string &code, const std::string &name, int first, int last,
+              float lat = 40.0f) {
+  return Header{rl::fixlen(code + "  " + name, 90), first, last, lat};
+}
+
+// The inputs of one call and what it returns.
+struct Call {
+  std::vector<std::string> sites;
+  std::vector<float> lats;
+  int nhdr = 0;
+  YearTable years;
+  Vec<int> sel;
+  Vec<float> dist;
+  Mat<float> x;
+  Mat<int> counts;
+  int newfile = 1;
+  bool ok = false;
+
+  explicit Call(const std::vector<Header> &h, std::vector<int> selected = {}) {
+    nhdr = static_cast<int>(h.size());
+    years.assign(std::max(50, nhdr) + 1); // mxs + 1 rows
+    for (int i = 1; i <= nhdr; ++i) {
+      const Header &r = h[static_cast<std::size_t>(i - 1)];
+      sites.push_back(r.site);
+      lats.push_back(r.lat);
+      years.set(i, r.first_year, r.last_year);
+    }
+    if (selected.empty())
+      for (int i = 1; i <= nhdr; ++i)
+        selected.push_back(i);
+    sel.assign(static_cast<int>(selected.size()));
+    dist.assign(sel.size());
+    for (int k = 1; k <= sel.size(); ++k) {
+      sel(k) = selected[static_cast<std::size_t>(k - 1)];
+      dist(k) = 10.0f * static_cast<float>(k) + 2.25f;
+    }
+  }
+  bool run(int minc = 1, int minfy = 9999, int mode = vok::mode_reconstruct, int mxy = 2100) {
+    ok = vok::rdcrns(x, dist, years, sel, sel.size(), sites, newfile, kUnit, kList, mxy, nhdr, 0,
+                     counts, lats, minc, minfy, mode);
+    return ok;
+  }
+};
+
+// Checks column k of the table: missing codes outside [first, last], the series inside.
+void expect_column(const Call &c, int k, int first, int last, int seed, int span_first) {
+  SCOPED_TRACE("column " + std::to_string(k));
+  for (int r = 1; r <= c.x.rows(); ++r) {
+    int year = span_first + r - 1;
+    if (year < first || year > last) {
+      ASSERT_EQ(c.x(r, k), -9.99f) << year;
+      ASSERT_EQ(c.counts(r, k), -99) << year;
+    } else {
+      ASSERT_EQ(c.x(r, k), static_cast<float>(value_of(seed, year)) * 0.001f) << year;
+    }
+  }
+}
+
+std::string listing_line(int h, int k, int first, int last, float dist, const std::string &site) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "  %5d%5d%6d%6d%10.2f km   ", h, k, first, last, dist);
+  return buf + rl::fixlen(site, 90);
+}
+
+// ---- reading and alignment ------------------------------------------------------------
+
+// Three chronologies 1700-1990, 1650-1985 (file "!AB.crns") and 1800-1995 (only as
+// "CD.crns") give the span 1650-1995 with columns starting at rows 51, 1 and 151. The two
+// AB series are read from one opening: BETA after ALPHA from the current position (an
+// outdated BETA earlier in the file would not match the header) or, when BETA comes first
+// in the file, after one rewind.
+TEST(Rdcrns, AlignsThreeSpansReadingOneFileOnce) {
+  const FileSeries alpha{"AB", "ALPHA RIDGE", 1700, 1990, 1, {}};
+  const FileSeries beta{"AB", "BETA CANYON", 1650, 1985, 2, {}};
+  const FileSeries beta_old{"AB", "BETA CANYON", 1650, 1970, 9, {}};
+  const FileSeries gamma{"CD", "GAMMA MESA", 1800, 1995, 3, {}};
+  const std::vector<std::vector<FileSeries>> ab_files = {{beta_old, alpha, beta}, {beta, alpha}};
+  for (const auto &ab : ab_files) {
+    SCOPED_TRACE(ab.size() == 3 ? "BETA after ALPHA" : "BETA before ALPHA");
+    ScratchCwd dir;
+    ConsoleCapture con;
+    write_file("!AB.crns", ab);
+    write_file("CD.crns", {gamma});
+    ASSERT_TRUE(rl::open(kList, "listing.txt", rl::Status::unknown));
+    Call c({header("AB", "ALPHA RIDGE", 1700, 1990), header("AB", "BETA CANYON", 1650, 1985),
+            header("CD", "GAMMA MESA", 1800, 1995)});
+    ASSERT_TRUE(c.run());
+    rl::close(kList);
+
+    EXPECT_EQ(c.years.first(c.nhdr + 1), 1650);
+    EXPECT_EQ(c.years.last(c.nhdr + 1), 1995);
+    ASSERT_EQ(c.x.rows(), 346);
+    ASSERT_EQ(c.x.cols(), 3);
+    EXPECT_EQ(c.x(51, 1), static_cast<float>(value_of(1, 1700)) * 0.001f);
+    EXPECT_EQ(c.x(1, 2), static_cast<float>(value_of(2, 1650)) * 0.001f);
+    EXPECT_EQ(c.x(151, 3), static_cast<float>(value_of(3, 1800)) * 0.001f);
+    expect_column(c, 1, 1700, 1990, 1, 1650);
+    expect_column(c, 2, 1650, 1985, 2, 1650);
+    expect_column(c, 3, 1800, 1995, 3, 1650);
+    EXPECT_EQ(c.counts(51, 1), 20);
+    EXPECT_EQ(c.newfile, 0);
+    EXPECT_EQ(rl::unit_name(kUnit).substr(rl::unit_name(kUnit).size() - 7), "CD.crns");
+
+    std::vector<std::string> want = {
+        "   ==> FILE !AB.crns  OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.1",
+        "",
+        listing_line(1, 1, 1700, 1990, 12.25f, "AB  ALPHA RIDGE"),
+        listing_line(2, 2, 1650, 1985, 22.25f, "AB  BETA CANYON"),
+        "   ==> FILE CD.crns   OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.1",
+        "",
+        listing_line(3, 3, 1800, 1995, 32.25f, "CD  GAMMA MESA"),
+    };
+    EXPECT_EQ(records_of("listing.txt"), want);
+    EXPECT_EQ(con.text(), "");
+  }
+}
+
+TEST(Rdcrns, SouthernHemisphereSeriesIsOneYearLater) {
+  ScratchCwd dir;
+  ConsoleCapture con;
+  write_file("!AB.crns", {{"AB", "SOUTH SLOPE", 1800, 1990, 4, {}}});
+  // The header table holds Southern-Hemisphere years one higher than written.
+  Call c({header("AB", "SOUTH SLOPE", 1801, 1991, -33.5f)});
+  ASSERT_TRUE(c.run());
+  EXPECT_EQ(c.years.first(c.nhdr + 1), 1801);
+  EXPECT_EQ(c.years.last(c.nhdr + 1), 1991);
+  ASSERT_EQ(c.x.rows(), 191);
+  EXPECT_EQ(c.x(1, 1), static_cast<float>(value_of(4, 1800)) * 0.001f);
+  EXPECT_EQ(c.x(191, 1), static_cast<float>(value_of(4, 1990)) * 0.001f);
+}
+
+// Leading years with fewer than MINC cores are dropped, but the first year never passes
+// MINFY; the file line of the listing shows MINC in one or two digits.
+TEST(Rdcrns, TruncationBySampleDepth) {
+  struct Case {
+    int minc, minfy, dropped;
+    const char *file_line;
+  } cases[] = {
+      {5, 9999, 3, "   ==> FILE !AB.crns  OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.5"},
+      {5, 1700, 0, nullptr},
+      {5, 1701, 1, nullptr},
+      {5, 1702, 2, nullptr},
+      {12, 9999, 6, "   ==> FILE !AB.crns  OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.12"},
+      {1, 9999, 0, nullptr},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE("MINC " + std::to_string(t.minc) + " MINFY " + std::to_string(t.minfy));
+    ScratchCwd dir;
+    write_file("!AB.crns", {{"AB", "SHALLOW", 1700, 1800, 5, {1, 2, 4, 6, 8, 10, 12, 3}},
+                            {"AB", "DEEP", 1690, 1810, 6, {}}});
+    ASSERT_TRUE(rl::open(kList, "listing.txt", rl::Status::unknown));
+    Call c({header("AB", "SHALLOW", 1700, 1800), header("AB", "DEEP", 1690, 1810)});
+    ASSERT_TRUE(c.run(t.minc, t.minfy));
+    rl::close(kList);
+    const int first = 1700 + t.dropped;
+    EXPECT_EQ(c.years.first(1), first);
+    EXPECT_EQ(c.years.last(1), 1800);
+    EXPECT_EQ(c.years.first(2), 1690);
+    EXPECT_EQ(c.years.first(c.nhdr + 1), 1690);
+    expect_column(c, 1, first, 1800, 5, 1690);
+    const int row = first - 1690 + 1;
+    const int counts[] = {1, 2, 4, 6, 8, 10, 12, 3};
+    EXPECT_EQ(c.counts(row, 1), counts[t.dropped]);
+    std::vector<std::string> lst = records_of("listing.txt");
+    if (t.file_line) {
+      EXPECT_EQ(lst.at(0), t.file_line);
+    }
+    EXPECT_EQ(lst.at(2), listing_line(1, 1, first, 1800, 12.25f, "AB  SHALLOW"));
+  }
+}
+
+// The variance-stabilising branch (never switched on by a run): a series too short for
+// its spline keeps its values and is named on the console.
+TEST(Rdcrns, StabilisingBranchKeepsASeriesItCannotStabilise) {
+  ScratchCwd dir;
+  ConsoleCapture con;
+  write_file("!AB.crns", {{"AB", "SHORT ONE", 1901, 1903, 7, {}}});
+  Call c({header("AB", "SHORT ONE", 1901, 1903)});
+  ASSERT_TRUE(vok::rdcrns(c.x, c.dist, c.years, c.sel, 1, c.sites, c.newfile, kUnit, 0, 2100,
+                          c.nhdr, 1, c.counts, c.lats, 1, 9999, vok::mode_reconstruct));
+  expect_column(c, 1, 1901, 1903, 7, 1901);
+  EXPECT_EQ(con.text(),
+            " STABLE SPLINE <0 FOR TREE-RING SERIES : " + rl::fixlen("SHORT ONE", 25) + "\n");
+}
+
+// ---- failures -----------------------------------------------------------------------------
+
+TEST(Rdcrns, FailuresStopTheRunOrSkipTheScan) {
+  const FileSeries alpha{"AB", "ALPHA RIDGE", 1700, 1990, 1, {}};
+  const std::string pad25 = std::string(25 - 11, ' ');
+  struct Case {
+    const char *what;
+    Header hdr;
+    std::vector<std::string> message; // console records, repeated in the listing
+  } cases[] = {
+      {"no chronology file",
+       header("ZZ", "NOWHERE", 1700, 1990),
+       {"", " TREE-RING DATA FILE NOT FOUND: ZZ.crns    " + rl::fixlen("ZZ  NOWHERE", 90)}},
+      {"series not in the file",
+       header("AB", "MISSING", 1700, 1990),
+       {"", " TREE-RING SERIES IN FILE !AB.crns  NOT FOUND: " + rl::fixlen("MISSING", 25) +
+                "   IER:   2"}},
+      {"last year differs",
+       header("AB", "ALPHA RIDGE", 1700, 1991),
+       {"", " MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA",
+        " ALPHA RIDGE" + pad25 + "     ALPHA RIDGE" + pad25 +
+            "    1700  1700  1991  1990     0     1"}},
+      {"Southern Hemisphere years not raised in the header",
+       header("AB", "ALPHA RIDGE", 1700, 1990, -10.0f),
+       {"", " MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA",
+        " ALPHA RIDGE" + pad25 + "     ALPHA RIDGE" + pad25 +
+            "    1700  1701  1990  1991    -1    -1"}},
+      {"header record with no series after it",
+       header("AB", "EMPTY END", 1700, 1990),
+       {"", " MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA",
+        " EMPTY END" + std::string(16, ' ') + "     EMPTY END" + std::string(16, ' ') +
+            "    1700     0  1990 -1000  1700  2990"}},
+  };
+  for (const Case &t : cases) {
+    for (int mode : {vok::mode_reconstruct, vok::mode_scan_headers}) {
+      SCOPED_TRACE(std::string(t.what) + ", mode " + std::to_string(mode));
+      ScratchCwd dir;
+      ConsoleCapture con;
+      std::string empty_end(100, ' ');
+      empty_end.replace(52, 9, "EMPTY END");
+      write_file("!AB.crns", {alpha});
+      std::ofstream("!AB.crns", std::ios::app) << empty_end << "\n";
+      ASSERT_TRUE(rl::open(kList, "listing.txt", rl::Status::unknown));
+      Call c({t.hdr});
+      if (mode == vok::mode_reconstruct) {
+        try {
+          (void)c.run(1, 9999, mode);
+          ADD_FAILURE() << "the run goes on";
+        } catch (const vok::RunEnd &e) {
+          EXPECT_EQ(e.kind, vok::EndKind::validation);
+        }
+      } else {
+        EXPECT_FALSE(c.run(1, 9999, mode));
+        EXPECT_EQ(c.x.rows(), 0);
+        EXPECT_EQ(c.counts.rows(), 0);
+      }
+      rl::close(kList);
+      std::string want;
+      for (const std::string &r : t.message)
+        want += r + "\n";
+      EXPECT_EQ(con.text(), want);
+      std::vector<std::string> lst = records_of("listing.txt");
+      std::vector<std::string> tail(lst.end() - static_cast<long>(t.message.size()), lst.end());
+      EXPECT_EQ(tail, t.message);
+    }
+  }
+}
+
+TEST(Rdcrns, SpansAndSeriesLongerThanMxyTakeTheLimitExit) {
+  struct Case {
+    int mxy;
+    bool ok;
+    const char *message;
+  } cases[] = {
+      {346, true, ""},
+      {345, false,
+       "> You are trying to align tree-ring series over more years than allowed:     "
+       "346  vs    345"},
+      {290, false,
+       "> You are trying to read in a tree-ring series longer than the maximum "
+       "allowable number of years:     290"},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE("mxy " + std::to_string(t.mxy));
+    ScratchCwd dir;
+    ConsoleCapture con;
+    // Each series is shorter than their common span 1650-1995 (346 years).
+    write_file("!AB.crns", {{"AB", "ALPHA RIDGE", 1700, 1995, 1, {}},
+                            {"AB", "BETA CANYON", 1650, 1900, 2, {}}});
+    Call c({header("AB", "ALPHA RIDGE", 1700, 1995), header("AB", "BETA CANYON", 1650, 1900)});
+    if (t.ok) {
+      EXPECT_TRUE(c.run(1, 9999, vok::mode_reconstruct, t.mxy));
+      continue;
+    }
+    try {
+      (void)c.run(1, 9999, vok::mode_reconstruct, t.mxy);
+      ADD_FAILURE() << "no limit exit";
+    } catch (const vok::RunEnd &e) {
+      EXPECT_EQ(e.kind, vok::EndKind::limit);
+    }
+    EXPECT_NE(con.text().find(t.message), std::string::npos) << con.text();
+  }
+}
+
+// ---- the real Colorado network --------------------------------------------------------------
+
+TEST(Rdcrns, ColoradoNetworkFromOneFile) {
+  const fs::path data = repo_root() / ".." / "shared" / "data" / "colorado";
+  if (!fs::exists(data))
+    GTEST_SKIP() << "real data not present: " << data.string();
+  std::vector<Header> hdrs;
+  std::ifstream hin(data / "headers_co.txt");
+  for (std::string line; std::getline(hin, line);) {
+    if (line.empty())
+      continue;
+    line = rl::fixlen(line, 100);
+    hdrs.push_back(header(line.substr(0, 2), line.substr(52), std::stoi(line.substr(21, 5)),
+                          std::stoi(line.substr(28, 4)), 38.0f));
+  }
+  ASSERT_EQ(hdrs.size(), 53u);
+  ScratchCwd dir;
+  ConsoleCapture con;
+  fs::create_symlink(fs::absolute(data / "CO.crns"), dir.path() / "CO.crns");
+  ASSERT_TRUE(rl::open(kList, "listing.txt", rl::Status::unknown));
+  // Every chronology, in the reverse of the file's order, so that each search rewinds.
+  std::vector<int> sel;
+  for (int h = 53; h >= 1; --h)
+    sel.push_back(h);
+  Call c(hdrs, sel);
+  ASSERT_TRUE(c.run());
+  rl::close(kList);
+  int lo = 9999, hi = -9999;
+  for (const Header &h : hdrs) {
+    lo = std::min(lo, h.first_year);
+    hi = std::max(hi, h.last_year);
+  }
+  EXPECT_EQ(c.years.first(c.nhdr + 1), lo);
+  EXPECT_EQ(c.years.last(c.nhdr + 1), hi);
+  ASSERT_EQ(c.x.rows(), hi - lo + 1);
+  for (int k = 1; k <= 53; ++k) {
+    const Header &h = hdrs[static_cast<std::size_t>(sel[static_cast<std::size_t>(k - 1)] - 1)];
+    SCOPED_TRACE(h.site);
+    int r0 = h.first_year - lo + 1, r1 = h.last_year - lo + 1;
+    if (r0 > 1) {
+      EXPECT_EQ(c.counts(r0 - 1, k), -99);
+    }
+    EXPECT_GT(c.counts(r0, k), 0);
+    EXPECT_GT(c.counts(r1, k), 0);
+    EXPECT_NE(c.x(r1, k), -9.99f);
+    if (r1 < c.x.rows()) {
+      EXPECT_EQ(c.x(r1 + 1, k), -9.99f);
+    }
+  }
+  std::vector<std::string> lst = records_of("listing.txt");
+  EXPECT_EQ(lst.size(), 2u + 53u); // one opening of CO.crns, one line per chronology
+  EXPECT_EQ(con.text(), "");
+}
+
+} // namespace
