@@ -4,9 +4,11 @@
 #include "datafiles/run_end.hpp"
 #include "driver/input_lists.hpp"
 #include "driver/param_file.hpp"
+#include "driver/point_climate.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
+#include "driver/test_setup.hpp"
 
 namespace vok {
 
@@ -19,8 +21,24 @@ namespace {
   InputLists lists;
   choose_param_file(st.lim);
   rdparm(st, settings, lists);
-  // The Tests follow here; until they exist the run takes the normal end once the fixed
-  // lines and the input lists have been read and echoed.
+
+  // The Test loop: one Test per runtime parameters line, each over every grid point of
+  // the process list.
+  TestRun tests;
+  init_test_run(settings, lists, tests);
+  TestState test;
+  PointState point;
+  PointClimate climate;
+  while (begin_test(st, settings, lists, tests, test)) {
+    for (int k = 1; k <= lists.grid.process.size(); ++k) {
+      climate_of_point(k, st, settings, lists, tests, test, point, climate);
+      // The radius attempts of the point follow here (chronologies, months, passes and
+      // nests); a +500 km retry is a transition back to a new attempt at the wider
+      // radius, the point's climate kept.
+    }
+    // The end of the Test follows here (its files closed, the actual-data tables).
+  }
+  // After the last Test: the Test-comparison files follow here, then the normal end.
   throw RunEnd(EndKind::normal);
 }
 

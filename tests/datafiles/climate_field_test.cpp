@@ -2,7 +2,6 @@
 // values of f_no_point.txt as gfortran reads them) and on the Colorado data when present.
 #include "datafiles/climate_field.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -10,22 +9,19 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vok::Mat;
+using vok::test::pad;
 
-const fs::path repo_root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path repo_root = vok::test::repo_root();
 const fs::path fixtures = repo_root / "tests" / "fixtures" / "climate";
 constexpr int unit = 9;
 constexpr int mxp = 180;
 const std::string fmt = "(1x,i4,12f7.2)";
-
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // Connects unit 9 to a fixture and captures the console for the test's lifetime.
 class ClimateFile : public ::testing::Test {
@@ -33,25 +29,7 @@ protected:
   void open(const fs::path &p) {
     ASSERT_TRUE(vok::rl::open(unit, p.string(), vok::rl::Status::old)) << p;
   }
-  void SetUp() override {
-    out_ = std::tmpfile();
-    vok::rl::set_console(stdin, out_);
-  }
-  void TearDown() override {
-    vok::rl::close(unit);
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(out_);
-  }
-  std::string console() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
-      s.append(buf, n);
-    return s;
-  }
+  void TearDown() override { vok::rl::close(unit); }
   // Runs f, which must end the run with `kind`; returns the console text.
   template <class F> std::string ends_with(vok::EndKind kind, F f) {
     try {
@@ -60,15 +38,13 @@ protected:
     } catch (const vok::RunEnd &e) {
       EXPECT_EQ(e.kind, kind);
     }
-    return console();
+    return con_.text();
   }
 
   Mat<float> count_;
   Mat<float> block_{mxp, 13, -1.0f};
   std::string title_;
-
-private:
-  std::FILE *out_ = nullptr;
+  vok::test::ConsoleCapture con_;
 };
 
 // Value of month j in year line i of block b of two_blocks.txt and numeric_title.txt.
@@ -108,7 +84,7 @@ TEST_F(ClimateFile, TwoBlocksOfThreeYears) {
   vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
   EXPECT_EQ(title_.substr(0, 13), "Grid point 2:");
   EXPECT_FLOAT_EQ(block_(3, 12), made(2, 3, 12));
-  EXPECT_EQ(console(), "");
+  EXPECT_EQ(con_.text(), "");
 }
 
 TEST_F(ClimateFile, NumericLookingTitle) {
@@ -290,7 +266,7 @@ TEST_F(ClimateFile, ColoradoField) {
   EXPECT_EQ(block_(119, 12), 19.0f);
   std::string rest;
   EXPECT_TRUE(vok::rl::read(unit, "(a)", vok::rl::CharVar{&rest, 10}).eof());
-  EXPECT_EQ(console(), "");
+  EXPECT_EQ(con_.text(), "");
 }
 
 } // namespace

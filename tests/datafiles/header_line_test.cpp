@@ -1,42 +1,16 @@
 // Header line check and the line the header dialogue builds.
 #include "datafiles/header_line.hpp"
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
-std::string pad100(std::string s) {
-  s.resize(100, ' ');
-  return s;
-}
-
-// Captures what a block writes to the console.
-class ConsoleCapture {
-public:
-  ConsoleCapture() : out_(std::tmpfile()) { vok::rl::set_console(stdin, out_); }
-  ~ConsoleCapture() {
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(out_);
-  }
-  std::string text() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
-      s.append(buf, n);
-    return s;
-  }
-
-private:
-  std::FILE *out_;
-};
+using vok::test::ConsoleCapture;
+using vok::test::pad;
 
 const std::string good =
     "PK    CHP1JU   JUEX   1640  1993   36 20    74 02   CHAPROT CHAP1 VARNO JUNIPER";
@@ -89,7 +63,7 @@ TEST(Hdrchk, TableOfLines) {
 }
 
 TEST(Hdrchk, SpacingMessageRulerStandsAboveTheLine) {
-  const std::string line = pad100("PK    CHP1JU   JUEX   1640  1993   36020    74 02   CHAPROT");
+  const std::string line = pad("PK    CHP1JU   JUEX   1640  1993   36020    74 02   CHAPROT", 100);
   ConsoleCapture con;
   int numeric = 0, spacing = 0;
   vok::hdrchk(7, line, numeric, spacing);
@@ -107,7 +81,7 @@ TEST(Hdrchk, SpacingMessageRulerStandsAboveTheLine) {
 }
 
 TEST(Hdrchk, NumericMessage) {
-  const std::string line = pad100("PK    CHP1JU   JUEX   16A0  1993   36 20    74 02   CHAPROT");
+  const std::string line = pad("PK    CHP1JU   JUEX   16A0  1993   36 20    74 02   CHAPROT", 100);
   ConsoleCapture con;
   int numeric = 0, spacing = 0;
   vok::hdrchk(12, line, numeric, spacing);
@@ -122,11 +96,12 @@ TEST(Hdrchk, NumericMessage) {
 TEST(MakeHeaderLine, FieldsInTheirColumns) {
   EXPECT_EQ(vok::make_header_line("PK", "CHP1JU", "JUEX", 1640, 1993, 36, 20, 74, 2,
                                   "CHAPROT CHAP1 VARNO JUNIPER"),
-            pad100("PK    CHP1JU   JUEX   1640  1993   36 20    74  2   CHAPROT CHAP1 VARNO "
-                   "JUNIPER"));
+            pad("PK    CHP1JU   JUEX   1640  1993   36 20    74  2   CHAPROT CHAP1 VARNO "
+                "JUNIPER",
+                100));
   // Negative degrees, short replies padded with blanks.
   EXPECT_EQ(vok::make_header_line("N", "AB", "X", 800, 2001, -45, 5, -170, 0, "S"),
-            pad100("N     AB       X       800  2001  -45  5  -170  0   S"));
+            pad("N     AB       X       800  2001  -45  5  -170  0   S", 100));
 }
 
 TEST(MakeHeaderLine, FortySevenCharacterNameFillsColumns53To99) {

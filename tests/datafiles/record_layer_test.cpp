@@ -9,24 +9,25 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "support/test_support.hpp"
 
 namespace {
 
 namespace rl = vok::rl;
 namespace fs = std::filesystem;
 using rs = vok::rl::ReadStatus;
+using vok::test::ConsoleCapture;
+using vok::test::read_file;
+using vok::test::ScratchDir;
+using vok::test::write_file;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInff = std::numeric_limits<float>::infinity();
@@ -40,51 +41,6 @@ constexpr double kSentD = -7777.0;
 constexpr char kSentC = '#';
 
 // ---- helpers -----------------------------------------------------------------------
-
-// A scratch folder removed with everything in it at the end of its scope.
-class ScratchDir {
-public:
-  ScratchDir() {
-    static int serial = 0;
-    path_ = fs::temp_directory_path() /
-            ("vok_rltest_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-  std::string file(const std::string &name) const { return (path_ / name).string(); }
-
-private:
-  fs::path path_;
-};
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// Everything written so far to a console stream.
-std::string stream_text(std::FILE *f) {
-  std::fflush(f);
-  long end = std::ftell(f);
-  std::string s(static_cast<std::size_t>(end), '\0');
-  std::fseek(f, 0, SEEK_SET);
-  std::size_t n = std::fread(s.data(), 1, s.size(), f);
-  s.resize(n);
-  std::fseek(f, 0, SEEK_END);
-  return s;
-}
 
 std::string gtest_name(int index, const char *name) {
   std::string s = "c" + std::to_string(index) + "_";
@@ -395,7 +351,7 @@ TEST_P(OracleWrite, FileRecordsMatchGfortran) {
   if (prompt)
     rl::write(41, "(a)", "y");
   rl::close(41);
-  EXPECT_EQ(slurp(path), crlf(prompt ? c.records + "y" : c.records));
+  EXPECT_EQ(read_file(path), crlf(prompt ? c.records + "y" : c.records));
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfortran, OracleWrite,
@@ -504,7 +460,7 @@ TEST_P(OracleRead, FileReadsMatchGfortran) {
   const int first = GetParam();
   ScratchDir dir;
   const std::string path = dir.file("input.txt");
-  spit(path, rows[first].content);
+  write_file(path, rows[first].content);
   ASSERT_TRUE(rl::open(42, path, rl::Status::old));
   for (int k = first; k < static_cast<int>(rows.size()) && (k == first || rows[k].cont); ++k) {
     const ReadCase &c = rows[k];
@@ -600,7 +556,7 @@ TEST(RecordFiles, OutputRecordsEndWithCrLf) {
   rl::write(44, "(i3,f6.2)", 5, 1.5f);
   rl::write(44, "(/1x,a)", "x");
   rl::close(44);
-  EXPECT_EQ(slurp(path), "abc\r\n  5  1.50\r\n\r\n x\r\n");
+  EXPECT_EQ(read_file(path), "abc\r\n  5  1.50\r\n\r\n x\r\n");
 }
 
 TEST(RecordFiles, DollarRecordIsContinuedByTheNextWrite) {
@@ -611,14 +567,14 @@ TEST(RecordFiles, DollarRecordIsContinuedByTheNextWrite) {
   rl::write(44, "(a,i2)", "cd", 7);
   rl::write(44, "(a)", "ef");
   rl::close(44);
-  EXPECT_EQ(slurp(path), "abcd 7\r\nef\r\n");
+  EXPECT_EQ(read_file(path), "abcd 7\r\nef\r\n");
 }
 
 TEST(RecordFiles, InputRecordConventions) {
   ScratchDir dir;
   const std::string path = dir.file("in.txt");
   // CR before LF dropped; TABs to the next multiple of 8 columns; last line without LF
-  spit(path, "a\tb\r\nabcdefgh\tx\r\n\t12\nlast");
+  write_file(path, "a\tb\r\nabcdefgh\tx\r\n\t12\nlast");
   ASSERT_TRUE(rl::open(45, path, rl::Status::old));
   std::string s;
   int i = kSentI;
@@ -655,10 +611,10 @@ TEST(RecordFiles, UnknownCreatesOrKeepsUntilTheFirstWrite) {
   EXPECT_TRUE(fs::exists(fresh));
 
   const std::string path = dir.file("old.txt");
-  spit(path, "old line one\nold line two\n");
+  write_file(path, "old line one\nold line two\n");
   ASSERT_TRUE(rl::open(46, path, rl::Status::unknown));
   rl::close(46);
-  EXPECT_EQ(slurp(path), "old line one\nold line two\n") << "opened and closed: kept";
+  EXPECT_EQ(read_file(path), "old line one\nold line two\n") << "opened and closed: kept";
 
   ASSERT_TRUE(rl::open(46, path, rl::Status::unknown));
   std::string s;
@@ -669,7 +625,7 @@ TEST(RecordFiles, UnknownCreatesOrKeepsUntilTheFirstWrite) {
   ASSERT_TRUE(rl::open(46, path, rl::Status::unknown));
   rl::write(46, "(a)", "new");
   rl::close(46);
-  EXPECT_EQ(slurp(path), "new\r\n") << "the first write replaces the content";
+  EXPECT_EQ(read_file(path), "new\r\n") << "the first write replaces the content";
 }
 
 TEST(RecordFiles, TrailingBlanksOfTheNameAreDropped) {
@@ -678,7 +634,7 @@ TEST(RecordFiles, TrailingBlanksOfTheNameAreDropped) {
   ASSERT_TRUE(rl::open(46, path + "   ", rl::Status::unknown));
   rl::write(46, "(a)", "x");
   rl::close(46);
-  EXPECT_EQ(slurp(path), "x\r\n");
+  EXPECT_EQ(read_file(path), "x\r\n");
 }
 
 TEST(RecordFiles, CloseWithDeletionRemovesTheFile) {
@@ -694,13 +650,13 @@ TEST(RecordFiles, CloseWithDeletionRemovesTheFile) {
   ASSERT_TRUE(rl::open(47, path, rl::Status::unknown));
   rl::write(47, "(a)", "y");
   rl::close(47);
-  EXPECT_EQ(slurp(path), "y\r\n");
+  EXPECT_EQ(read_file(path), "y\r\n");
 }
 
 TEST(RecordFiles, RewindAndBackspace) {
   ScratchDir dir;
   const std::string path = dir.file("numbers.txt");
-  spit(path, "1\n2\n3\n");
+  write_file(path, "1\n2\n3\n");
   ASSERT_TRUE(rl::open(48, path, rl::Status::old));
   int i = 0;
   ASSERT_TRUE(rl::read(48, "(i1)", &i).ok());
@@ -735,7 +691,7 @@ TEST(RecordFiles, RewindAndBackspace) {
 TEST(RecordFiles, OneFileIsNeverConnectedToTwoUnits) {
   ScratchDir dir;
   const std::string path = dir.file("shared.txt");
-  spit(path, "1\n2\n3\n");
+  write_file(path, "1\n2\n3\n");
   ASSERT_TRUE(rl::open(49, path, rl::Status::old));
   int i = 0;
   ASSERT_TRUE(rl::read(49, "(i1)", &i).ok());
@@ -763,8 +719,8 @@ TEST(RecordFiles, ReopeningAUnitOnAnotherFileClosesTheFirst) {
   EXPECT_EQ(rl::unit_name(49), second);
   rl::write(49, "(a)", "two");
   rl::close(49);
-  EXPECT_EQ(slurp(first), "one\r\n");
-  EXPECT_EQ(slurp(second), "two\r\n");
+  EXPECT_EQ(read_file(first), "one\r\n");
+  EXPECT_EQ(read_file(second), "two\r\n");
 }
 
 TEST(RecordFiles, UnopenedUnitGoesToItsRegisteredName) {
@@ -774,7 +730,7 @@ TEST(RecordFiles, UnopenedUnitGoesToItsRegisteredName) {
   rl::write(57, "(i5,2f8.3)", 1901, 0.5f, -9.99f);
   rl::write(57, "(a)", "end");
   rl::close(57);
-  EXPECT_EQ(slurp(path), " 1901   0.500  -9.990\r\nend\r\n");
+  EXPECT_EQ(read_file(path), " 1901   0.500  -9.990\r\nend\r\n");
 }
 
 TEST(RecordFiles, ReadErrorKeepsAReason) {
@@ -804,50 +760,28 @@ TEST(RecordText, FixedLengthSemantics) {
 
 // ---- console -------------------------------------------------------------------------------
 
-// Console streams redirected to temporary files for the life of the test.
-class RecordConsole : public ::testing::Test {
-protected:
-  void SetUp() override {
-    in_ = std::tmpfile();
-    out_ = std::tmpfile();
-    ASSERT_TRUE(in_ && out_);
-    rl::set_console(in_, out_);
-  }
-  void TearDown() override {
-    rl::set_console(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  void give_input(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), in_);
-    std::fflush(in_);
-    std::fseek(in_, 0, SEEK_SET);
-  }
-  std::string output() { return stream_text(out_); }
-
-  std::FILE *in_ = nullptr;
-  std::FILE *out_ = nullptr;
-};
-
-TEST_F(RecordConsole, PromptKeepsTheCaret) {
+TEST(RecordConsole, PromptKeepsTheCaret) {
+  ConsoleCapture con;
   rl::write(rl::console_out, "(/1x,'Use an existing file? <y>/n',t50,'==> ',$)");
-  EXPECT_EQ(output(), "\n Use an existing file? <y>/n                     ==> ");
+  EXPECT_EQ(con.text(), "\n Use an existing file? <y>/n                     ==> ");
 }
 
-TEST_F(RecordConsole, RecordsEndWithLf) {
+TEST(RecordConsole, RecordsEndWithLf) {
+  ConsoleCapture con;
   rl::write(rl::console_out, "(/1x,a)", "hello");
   rl::write(rl::console_out, "(1x,i4,f6.2)", 1901, -1.5f);
-  EXPECT_EQ(output(), "\n hello\n 1901 -1.50\n");
+  EXPECT_EQ(con.text(), "\n hello\n 1901 -1.50\n");
 }
 
-TEST_F(RecordConsole, Latin1SignsAreUtf8OnTheConsoleOnly) {
+TEST(RecordConsole, Latin1SignsAreUtf8OnTheConsoleOnly) {
+  ConsoleCapture con;
   rl::write(rl::console_out, "(1x,a)",
             "\xA1"
             "5\xB1"
             "2");
-  EXPECT_EQ(output(), " \xC2\xA1"
-                      "5\xC2\xB1"
-                      "2\n");
+  EXPECT_EQ(con.text(), " \xC2\xA1"
+                        "5\xC2\xB1"
+                        "2\n");
 
   ScratchDir dir;
   const std::string path = dir.file("signs.txt");
@@ -857,13 +791,14 @@ TEST_F(RecordConsole, Latin1SignsAreUtf8OnTheConsoleOnly) {
             "5\xB1"
             "2");
   rl::close(41);
-  EXPECT_EQ(slurp(path), " \xA1"
-                         "5\xB1"
-                         "2\r\n");
+  EXPECT_EQ(read_file(path), " \xA1"
+                             "5\xB1"
+                             "2\r\n");
 }
 
-TEST_F(RecordConsole, RepliesAreReadALineAtATime) {
-  give_input("y\r\n\n12 3.5\n");
+TEST(RecordConsole, RepliesAreReadALineAtATime) {
+  ConsoleCapture con;
+  con.feed("y\r\n\n12 3.5\n");
   std::string answer;
   ASSERT_TRUE(rl::read(rl::console_in, "(a)", rl::CharVar{&answer, 1}).ok());
   EXPECT_EQ(answer, "y");
@@ -876,8 +811,9 @@ TEST_F(RecordConsole, RepliesAreReadALineAtATime) {
   EXPECT_EQ(x, 3.5f);
 }
 
-TEST_F(RecordConsole, ReadAtTheEndOfInputQuits) {
-  give_input("");
+TEST(RecordConsole, ReadAtTheEndOfInputQuits) {
+  ConsoleCapture con;
+  con.feed("");
   std::string answer;
   try {
     rl::read(rl::console_in, "(a)", rl::CharVar{&answer, 1});
@@ -887,20 +823,22 @@ TEST_F(RecordConsole, ReadAtTheEndOfInputQuits) {
   }
 }
 
-TEST_F(RecordConsole, PauseWaitsForOneLine) {
-  give_input("\nabc\n");
+TEST(RecordConsole, PauseWaitsForOneLine) {
+  ConsoleCapture con;
+  con.feed("\nabc\n");
   rl::pause("Press Enter");
   std::string s;
   ASSERT_TRUE(rl::read(rl::console_in, "(a)", rl::CharVar{&s, 3}).ok());
   EXPECT_EQ(s, "abc") << "the pause took one line";
   // A reply that does not come from a terminal is echoed; the pause's line is not.
-  EXPECT_EQ(output(), "Press Enter\nabc\n");
+  EXPECT_EQ(con.text(), "Press Enter\nabc\n");
 }
 
-TEST_F(RecordConsole, PauseReturnsAtTheEndOfInput) {
-  give_input("");
+TEST(RecordConsole, PauseReturnsAtTheEndOfInput) {
+  ConsoleCapture con;
+  con.feed("");
   rl::pause(" ");
-  EXPECT_EQ(output(), " \n");
+  EXPECT_EQ(con.text(), " \n");
 }
 
 } // namespace

@@ -2,104 +2,22 @@
 // (tests/oracles/result_tables_oracle.f90).
 #include "datafiles/result_tables.hpp"
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "datafiles/record_layer.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 namespace rl = vok::rl;
-namespace fs = std::filesystem;
 using vok::Mat;
 using vok::Vec;
-
-class ScratchDir {
-public:
-  ScratchDir() {
-    static int serial = 0;
-    path_ = fs::temp_directory_path() /
-            ("vok_tables_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-  std::string file(const std::string &name) const { return (path_ / name).string(); }
-
-private:
-  fs::path path_;
-};
-
-// Whole text of a file.
-std::string text_of(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Records of a file written by the program; every record must end with CR LF.
-std::vector<std::string> records_of(const std::string &path) {
-  const std::string all = text_of(path);
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < all.size()) {
-    std::size_t e = all.find("\r\n", at);
-    EXPECT_NE(e, std::string::npos) << "record without CR LF in " << path;
-    if (e == std::string::npos)
-      e = all.size();
-    out.push_back(all.substr(at, e - at));
-    at = e + 2;
-  }
-  return out;
-}
-
-// Records that `body` writes to unit `iu`, connected to a fresh file.
-std::vector<std::string> records_written(int iu, const std::function<void()> &body) {
-  ScratchDir dir;
-  const std::string path = dir.file("table.txt");
-  EXPECT_TRUE(rl::open(iu, path, rl::Status::unknown));
-  body();
-  rl::close(iu);
-  return records_of(path);
-}
-
-// Captures what a block writes to the console.
-class ConsoleCapture {
-public:
-  ConsoleCapture() : out_(std::tmpfile()) { rl::set_console(stdin, out_); }
-  ~ConsoleCapture() {
-    rl::set_console(stdin, stdout);
-    std::fclose(out_);
-  }
-  std::string text() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
-      s.append(buf, n);
-    return s;
-  }
-
-private:
-  std::FILE *out_;
-};
+using vok::test::ConsoleCapture;
+using vok::test::unit_records;
 
 // ---- decade rows --------------------------------------------------------------------
 
@@ -150,7 +68,7 @@ TEST(Decprt, DecadeRows) {
     std::vector<float> v;
     for (int i = 1; i <= c.n; ++i)
       v.push_back(0.25f * static_cast<float>(i) - 1.0f);
-    auto got = records_written(c.unit, [&] { vok::decprt(v, c.n, c.first, c.unit); });
+    auto got = unit_records(c.unit, [&] { vok::decprt(v, c.n, c.first, c.unit); });
     EXPECT_EQ(got, c.lines) << "unit " << c.unit << " first " << c.first << " n " << c.n;
   }
 }
@@ -158,7 +76,7 @@ TEST(Decprt, DecadeRows) {
 TEST(Decprt, NothingBeforeTheFirstSlot) {
   // A first year on a decade boundary with no values leaves nothing to write.
   std::vector<float> v;
-  auto got = records_written(40, [&] { vok::decprt(v, 0, 1930, 40); });
+  auto got = unit_records(40, [&] { vok::decprt(v, 0, 1930, 40); });
   EXPECT_TRUE(got.empty());
 }
 
@@ -291,7 +209,7 @@ TEST(TableWriters, RecordsAsGfortranLaysThemOut) {
   for (const TableCase &c : table_cases) {
     Mat<float> x = table_fixture(c.ncol, c.recon1);
     auto got =
-        records_written(30, [&] { writer_named(c.writer)(x, c.ncol, 1999, 3, 1, 30, nullptr); });
+        unit_records(30, [&] { writer_named(c.writer)(x, c.ncol, 1999, 3, 1, 30, nullptr); });
     EXPECT_EQ(got, c.lines) << c.writer << " RECON " << c.recon1;
   }
 }
@@ -306,7 +224,7 @@ TEST(TableWriters, HeaderAsWideAsTheDataRecords) {
   for (const auto &c : cases) {
     Mat<float> x = table_fixture(c.ncol, 5.0f);
     auto got =
-        records_written(30, [&] { writer_named(c.writer)(x, c.ncol, 1999, 3, 1, 30, nullptr); });
+        unit_records(30, [&] { writer_named(c.writer)(x, c.ncol, 1999, 3, 1, 30, nullptr); });
     ASSERT_EQ(got.size(), 4u) << c.writer;
     for (const std::string &r : got)
       EXPECT_EQ(r.size(), c.width) << c.writer << ": " << r;
@@ -317,7 +235,7 @@ TEST(TableWriters, CountsRoundedInPlace) {
   // The caller fills the back-transformed table from the same array afterwards, so the
   // rounded counts are part of what a writer hands back.
   Mat<float> x = table_fixture(20, 5.0f);
-  records_written(30, [&] { vok::wrrecon(x, 20, 1999, 3, 1, 30, nullptr); });
+  unit_records(30, [&] { vok::wrrecon(x, 20, 1999, 3, 1, 30, nullptr); });
   EXPECT_EQ(x(1, 3), 13.0f);
   EXPECT_EQ(x(2, 3), 3.0f);
   EXPECT_EQ(x(3, 3), -99.0f);
@@ -326,7 +244,7 @@ TEST(TableWriters, CountsRoundedInPlace) {
   EXPECT_EQ(x(4, 3), vok::table_missing); // rows past the years are not touched
 
   Mat<float> y = table_fixture(10, 5.0f);
-  records_written(30, [&] { vok::wrrecon2(y, 10, 1999, 3, 1, 30, nullptr); });
+  unit_records(30, [&] { vok::wrrecon2(y, 10, 1999, 3, 1, 30, nullptr); });
   EXPECT_EQ(y(1, 3), 13.0f);
   EXPECT_EQ(y(3, 3), -99.99f);
   EXPECT_EQ(y(2, 4), -0.6f);
@@ -337,7 +255,7 @@ TEST(TableWriters, TooManyColumnsWritesOnlyTheMessage) {
   ConsoleCapture con;
   Mat<float> x(2, 1126, 1.0f);
   Vec<std::string> texts(1126, std::string(90, ' '));
-  auto got = records_written(30, [&] {
+  auto got = unit_records(30, [&] {
     vok::wrrecon(x, 1001, 1999, 2, 1, 30, nullptr);       // 9 x 1001 + 5 > 9006
     vok::wrnest(x, 1000, 1999, 2, 1, 30, nullptr);        // 9 x 1000 + 11 > 9006
     vok::colwrt(x, 1126, 1999, 2, texts, 1, 30, nullptr); // 8 x 1126 >= 9001
@@ -366,7 +284,7 @@ TEST(TableWriters, NestedTable) {
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 9; ++j)
       x(i, j) = rows[i - 1][j - 1];
-  auto got = records_written(30, [&] { vok::wrnest(x, 9, 1701, 2, 1, 30, nullptr); });
+  auto got = unit_records(30, [&] { vok::wrnest(x, 9, 1701, 2, 1, 30, nullptr); });
   EXPECT_EQ(got, expected);
 }
 
@@ -396,7 +314,7 @@ TEST(TableWriters, ColumnModeShowsMissingAsADot) {
   texts(1) = "AZ001 first series";
   texts(2) = "AZ002 second series";
   texts(3) = "NM003 third series";
-  auto got = records_written(30, [&] { vok::colwrt(x, 3, 1900, 4, texts, 1, 30, nullptr); });
+  auto got = unit_records(30, [&] { vok::colwrt(x, 3, 1900, 4, texts, 1, 30, nullptr); });
   EXPECT_EQ(got, expected);
 }
 
@@ -424,7 +342,7 @@ TEST(TableWriters, DecadalFileMode) {
   texts(1) = rl::fixlen("NM    XYZ987   PIPO   1924  1999   35 10   106 20   SECOND", 90);
   texts(2) = rl::fixlen("AZ    ABC123   PSME   1900  1990   34 30   110 40   FIRST", 90);
   const vok::DecadalFileArgs dec{first_years, last_years, headers, counts, texts, "RED"};
-  auto got = records_written(30, [&] { vok::wrrecon2(x, 2, 1920, 5, 2, 30, &dec); });
+  auto got = unit_records(30, [&] { vok::wrrecon2(x, 2, 1920, 5, 2, 30, &dec); });
   const std::string empty6 = "9990  09990  09990  09990  09990  09990  0";
   const std::vector<std::string> expected = {
       rl::fixlen("AZ    ABC123   PSME   1921  1923   34 30   110 40   FIRST", 90),

@@ -2,7 +2,6 @@
 // header table; the limit exits through a run with tiny capacity limits.
 #include "driver/input_lists.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,58 +12,29 @@
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/recmain.hpp"
-#include "run/run_helpers.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vok::EndKind;
+using vok::test::read_file;
+using vok::test::ScratchDir;
+using vok::test::write_file;
 
-const fs::path repo = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path repo = vok::test::repo_root();
 const fs::path fixtures = repo / "tests" / "fixtures" / "params";
 
-// A scratch folder as working folder and the console written to a temporary file (and
-// read from `input`).
+// A scratch folder as working folder and the console captured (its replies given by
+// con_.feed).
 class Lists : public ::testing::Test {
 protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    fs::current_path(dir_.path());
-    out_ = std::tmpfile();
-    in_ = std::tmpfile();
-    vok::rl::set_console(in_, out_);
-  }
-  void TearDown() override {
-    vok::rl::close_all();
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(out_);
-    std::fclose(in_);
-    fs::current_path(old_);
-  }
-
-  // Replaces what the console reads.
-  void input(const std::string &s) {
-    std::fclose(in_);
-    in_ = std::tmpfile();
-    std::fputs(s.c_str(), in_);
-    std::rewind(in_);
-    vok::rl::set_console(in_, out_);
-  }
-
-  std::string console() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out_)) > 0;)
-      s.append(buf, n);
-    return s;
-  }
+  void TearDown() override { vok::rl::close_all(); }
 
   // Reads `text` as the coordinate file; the kind of end when the reading stops the run.
   std::optional<EndKind> grid(const std::string &text, const std::string &format,
                               const std::string &order, int mxg = 50) {
-    vok::test::write_file(dir_ / "coords.txt", text);
+    write_file(dir_ / "coords.txt", text);
     grid_ = {};
     try {
       vok::open_grid_file("coords.txt");
@@ -77,7 +47,7 @@ protected:
   }
 
   std::optional<EndKind> headers(const std::string &text, int mxs = 600) {
-    vok::test::write_file(dir_ / "headers.txt", text);
+    write_file(dir_ / "headers.txt", text);
     hdrs_ = {};
     try {
       vok::rdhdrs("headers.txt", mxs, hdrs_);
@@ -88,10 +58,8 @@ protected:
     return std::nullopt;
   }
 
-  vok::test::ScratchDir dir_;
-  fs::path old_;
-  std::FILE *out_ = nullptr;
-  std::FILE *in_ = nullptr;
+  ScratchDir dir_{ScratchDir::enter};
+  vok::test::ConsoleCapture con_;
   vok::GridList grid_;
   vok::HeaderTable hdrs_;
 };
@@ -160,7 +128,7 @@ TEST_F(Lists, CoordinateFiles) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(grid(c.text, c.format, c.order).has_value()) << console();
+    ASSERT_FALSE(grid(c.text, c.format, c.order).has_value()) << con_.text();
     ASSERT_EQ(grid_.count(), static_cast<int>(c.points.size()));
     for (int k = 1; k <= grid_.count(); ++k) {
       const Pt &p = c.points[static_cast<std::size_t>(k - 1)];
@@ -176,9 +144,9 @@ TEST_F(Lists, CoordinateFiles) {
 TEST_F(Lists, CoordinateLabelsAndCounts) {
   ASSERT_FALSE(grid("    37.25 -108.50 *\n    38.75 -107.25  \n", "(f9.2,f8.2,1x,a1)", "latlon"));
   EXPECT_EQ(grid_.points(1).label, "    37.2     ");
-  EXPECT_EQ(console(), "\n Climate variable lat-lon file opened            ==> coords.txt\n"
-                       " Total number of climate grid points read        ==>     2\n"
-                       " Number of climate grid points to process        ==>     1\n");
+  EXPECT_EQ(con_.text(), "\n Climate variable lat-lon file opened            ==> coords.txt\n"
+                         " Total number of climate grid points read        ==>     2\n"
+                         " Number of climate grid points to process        ==>     1\n");
   ASSERT_FALSE(grid("37.25 -108.5\n", "*", "latlon"));
   EXPECT_EQ(grid_.points(1).label, std::string(13, ' '));
 }
@@ -207,13 +175,11 @@ TEST_F(Lists, CoordinateFaults) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::fflush(out_);
-    const long before = std::ftell(out_);
+    const std::size_t before = con_.text().size();
     const auto end = grid(c.text, c.format, "latlon", 2);
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(*end, c.kind);
-    const std::string out = console().substr(static_cast<std::size_t>(before));
-    std::fseek(out_, 0, SEEK_END);
+    const std::string out = con_.text().substr(before);
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
   // A missing file.
@@ -224,8 +190,8 @@ TEST_F(Lists, CoordinateFaults) {
   } catch (const vok::RunEnd &e) {
     EXPECT_EQ(e.kind, EndKind::fatal);
   }
-  EXPECT_NE(console().find("\n ERROR FINDING GRID COORDINATES FILE: " +
-                           vok::rl::fixlen("nocoords.txt", 50) + "\n"),
+  EXPECT_NE(con_.text().find("\n ERROR FINDING GRID COORDINATES FILE: " +
+                             vok::rl::fixlen("nocoords.txt", 50) + "\n"),
             std::string::npos);
 }
 
@@ -240,7 +206,7 @@ TEST_F(Lists, HeaderRecords) {
   const std::string south = "NZ    NZ001    LIBI   1500  1990  -33 30   170 05   NZ001 South";
   const std::string minus_zero = "EC    EC001    CEDR   1800  1999   -0 30   -78 15   EC001 Zero";
   ASSERT_FALSE(headers(plain + "\n" + indented + "\n" + south + "\r\n" + minus_zero + "\n\n"))
-      << console();
+      << con_.text();
   ASSERT_EQ(hdrs_.count(), 5);
 
   const vok::ChronologyHeader &a = hdrs_.records(1);
@@ -289,7 +255,7 @@ TEST_F(Lists, HeaderRecords) {
   EXPECT_EQ(hdrs_.working.first(3), 1501);
   EXPECT_FALSE(vok::rl::is_open(10));
 
-  const std::string out = console();
+  const std::string out = con_.text();
   EXPECT_NE(out.find(" Number of tree-ring header formats checked      ==>    5\n"
                      " Number of tree-ring headers formally read       ==>    5\n"),
             std::string::npos)
@@ -336,13 +302,11 @@ TEST_F(Lists, HeaderFaults) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::fflush(out_);
-    const long before = std::ftell(out_);
+    const std::size_t before = con_.text().size();
     const auto end = headers(c.text, c.mxs);
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(*end, c.kind);
-    const std::string out = console().substr(static_cast<std::size_t>(before));
-    std::fseek(out_, 0, SEEK_END);
+    const std::string out = con_.text().substr(before);
     for (const std::string &m : c.messages)
       EXPECT_NE(out.find(m), std::string::npos) << m << "\n---\n" << out;
     EXPECT_EQ(out.find("formally read"), std::string::npos);
@@ -374,18 +338,16 @@ TEST_F(Lists, TinyLimitRuns) {
     for (const char *f : {"climate.txt", "params.txt"})
       fs::copy_file(fixtures / f, dir_ / f, fs::copy_options::overwrite_existing);
     // The fixture reads its coordinates with a user format; use free-form here.
-    std::string params = vok::test::read_file(dir_ / "params.txt");
+    std::string params = read_file(dir_ / "params.txt");
     params.replace(params.find("(f9.2,f8.2,1x,a1)"), 17, "*                ");
-    vok::test::write_file(dir_ / "params.txt", params);
-    vok::test::write_file(dir_ / "coords.txt", c.coords);
-    vok::test::write_file(dir_ / "headers.txt", c.headers);
-    std::fflush(out_);
-    const long before = std::ftell(out_);
-    input("\n\n\n\ny\nparams.txt\n");
+    write_file(dir_ / "params.txt", params);
+    write_file(dir_ / "coords.txt", c.coords);
+    write_file(dir_ / "headers.txt", c.headers);
+    const std::size_t before = con_.text().size();
+    con_.feed("\n\n\n\ny\nparams.txt\n");
     const int status = vok::recmain(vok::Limits{2, 180, 2100, 2, 30, 0, 10});
     EXPECT_EQ(status, 1);
-    const std::string out = console().substr(static_cast<std::size_t>(before));
-    std::fseek(out_, 0, SEEK_END);
+    const std::string out = con_.text().substr(before);
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_NE(out.find(" \n*** Exit VOK_r4k1m7x_ZADovi ***\n"), std::string::npos);
   }
@@ -396,7 +358,7 @@ TEST_F(Lists, ColoradoNetwork) {
   const fs::path data = repo / ".." / "shared" / "data" / "colorado";
   if (!fs::exists(data / "headers_co.txt"))
     GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
-  vok::test::write_file(dir_ / "coords.txt", vok::test::read_file(data / "coords_co.txt"));
+  write_file(dir_ / "coords.txt", read_file(data / "coords_co.txt"));
   vok::open_grid_file("coords.txt");
   vok::rdgrid("(2f10.4)", "latlon", 50, grid_);
   ASSERT_EQ(grid_.count(), 42);

@@ -2,13 +2,7 @@
 // are refused and asked again, the climate-mask help, and the ways out ("/", end of input).
 #include "driver/param_dialogue.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +10,15 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Replies = std::vector<std::string>;
+using vok::test::ConsoleCapture;
+using vok::test::count_of;
+using vok::test::read_file;
+using vok::test::ScratchDir;
 
 constexpr int param_unit = 8;
 const char *const param_file = "VOK_r4k1m7x_Params_File.txt";
@@ -116,33 +114,23 @@ std::string join(const std::vector<Replies> &script) {
   return s;
 }
 
-// Runs the dialogue in a scratch folder with the console redirected to temporary files.
+// Runs the dialogue in a scratch folder with the console captured. TearDown() then SetUp()
+// starts a case of a table afresh.
 class Dialogue : public ::testing::Test {
 protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "vokdlg_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    in_ = std::tmpfile();
-    out_ = std::tmpfile();
+    dir_.emplace(ScratchDir::enter);
+    con_.emplace();
   }
   void TearDown() override {
     vok::rl::close(param_unit);
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-    fs::current_path(old_dir_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    con_.reset();
+    dir_.reset();
   }
 
   // Runs mkparm on `input`; returns how the run ended (normal when mkparm returned).
   vok::EndKind run(const std::string &input, int replication_limit = 301) {
-    std::fputs(input.c_str(), in_);
-    std::rewind(in_);
-    vok::rl::set_console(in_, out_);
+    con_->feed(input);
     EXPECT_TRUE(vok::rl::open(param_unit, param_file, vok::rl::Status::unknown));
     vok::EndKind kind = vok::EndKind::normal;
     try {
@@ -155,8 +143,7 @@ protected:
 
   std::string file() {
     vok::rl::close(param_unit);
-    std::ifstream in(dir_ / param_file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read_file(*dir_ / param_file);
   }
 
   // The file's records with their CR LF.
@@ -175,28 +162,11 @@ protected:
     return r;
   }
 
-  std::string console() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
-      s.append(buf, n);
-    return s;
-  }
-
-  static int count(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-      ++n;
-    return n;
-  }
+  std::string console() { return con_->text(); }
 
 private:
-  fs::path old_dir_, dir_;
-  std::FILE *in_ = nullptr;
-  std::FILE *out_ = nullptr;
+  std::optional<ScratchDir> dir_;
+  std::optional<ConsoleCapture> con_;
 };
 
 TEST_F(Dialogue, ThreeTestsWithDefaultAnswersGiveTheWholeFile) {
@@ -248,7 +218,7 @@ TEST_F(Dialogue, ThreeTestsWithDefaultAnswersGiveTheWholeFile) {
   EXPECT_NE(con.find("Here is what an input runtime parameter file looks like as a guide:"),
             std::string::npos);
   EXPECT_NE(con.find("Okay, you are ready to rock and roll!"), std::string::npos);
-  EXPECT_EQ(count(con, "Add another set of runtime parameters? y/<n>"), 3);
+  EXPECT_EQ(count_of(con, "Add another set of runtime parameters? y/<n>"), 3);
 }
 
 struct ReaskCase {
@@ -471,8 +441,8 @@ TEST_F(Dialogue, MaskHelpThenTheMask) {
     ASSERT_EQ(recs.size(), 20u);
     EXPECT_EQ(recs[10], rec("000000000111111111112", "!selected climate mask months"));
     const std::string con = console();
-    EXPECT_EQ(count(con, "Climate mask help (at least I hope so):"), 1);
-    EXPECT_EQ(count(con, "Enter your climate mask now (type H for help):"), 2);
+    EXPECT_EQ(count_of(con, "Climate mask help (at least I hope so):"), 1);
+    EXPECT_EQ(count_of(con, "Enter your climate mask now (type H for help):"), 2);
     EXPECT_NE(con.find("00000000000113"), std::string::npos);
     EXPECT_EQ(con.find("0000011300000000") != std::string::npos, c.more_pages);
     EXPECT_EQ(con.find("Hit return to return to main program") != std::string::npos, c.more_pages);

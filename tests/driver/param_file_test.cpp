@@ -2,9 +2,6 @@
 // runtime parameter file give.
 #include "driver/param_file.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,14 +15,14 @@
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/startup.hpp"
-#include "run/run_helpers.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vok::MaskDecoding;
 
-const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "params";
+const fs::path fixtures = vok::test::repo_root() / "tests" / "fixtures" / "params";
 const std::string letters = "JFMAMJJASONDJFMAMJJASOND:";
 
 struct MaskCase {
@@ -103,17 +100,8 @@ protected:
   void SetUp() override {
     for (const char *f : {"climate.txt", "coords.txt", "headers.txt"})
       fs::copy_file(fixtures / f, dir_ / f);
-    old_ = fs::current_path();
-    fs::current_path(dir_.path());
-    out_ = std::tmpfile();
-    vok::rl::set_console(stdin, out_);
   }
-  void TearDown() override {
-    vok::rl::close_all();
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(out_);
-    fs::current_path(old_);
-  }
+  void TearDown() override { vok::rl::close_all(); }
 
   static std::vector<std::string> lines() {
     std::ifstream in(fixtures / "params.txt");
@@ -143,26 +131,15 @@ protected:
     return std::nullopt;
   }
 
-  std::string console() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out_)) > 0;)
-      s.append(buf, n);
-    return s;
-  }
-
-  vok::test::ScratchDir dir_;
-  fs::path old_;
-  std::FILE *out_ = nullptr;
+  vok::test::ScratchDir dir_{vok::test::ScratchDir::enter};
+  vok::test::ConsoleCapture con_;
   vok::RunState st_;
   vok::RunSettings rs_;
   vok::InputLists lists_;
 };
 
 TEST_F(FixedLines, FixtureSettings) {
-  ASSERT_FALSE(read(lines()).has_value()) << console();
+  ASSERT_FALSE(read(lines()).has_value()) << con_.text();
   EXPECT_EQ(rs_.climate_file, vok::rl::fixlen("climate.txt", 50));
   EXPECT_EQ(rs_.climate_format, vok::rl::fixlen("(1x,i4,12f7.2)", 40));
   EXPECT_EQ(rs_.coord_file, vok::rl::fixlen("coords.txt", 50));
@@ -250,7 +227,7 @@ TEST_F(FixedLines, AcceptedValues) {
     auto ls = lines();
     ls[static_cast<std::size_t>(c.line - 1)] = c.text;
     const auto end = read(ls);
-    ASSERT_FALSE(end.has_value()) << console();
+    ASSERT_FALSE(end.has_value()) << con_.text();
     c.check(rs_);
     vok::rl::close_all();
   }

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vok::test::count_of;
+using vok::test::pad;
 using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
@@ -34,12 +35,6 @@ std::string at50(const std::string &text) {
   std::string s = " " + text;
   s.resize(49, ' ');
   return s + "==> ";
-}
-
-std::string pad(const std::string &s, std::size_t n) {
-  std::string o = s;
-  o.resize(n, ' ');
-  return o;
 }
 
 // The fixed lines of the fixture parameter file, one entry per line.

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "datafiles/record_layer.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -18,13 +17,8 @@ using vok::arburg;
 using vok::arredd;
 using vok::bkcast;
 using vok::prewht;
-
-std::vector<float> from1024(const std::vector<int> &k) {
-  std::vector<float> x;
-  for (int v : k)
-    x.push_back(static_cast<float>(v) / 1024.0f);
-  return x;
-}
+using vok::test::ConsoleCapture;
+using vok::test::from1024;
 
 // AR(2) (0.6, -0.3), n = 60.
 const std::vector<int> kA = {195,   -2926, -1947, 94,   -33,   -98,   -969,  -460,  -65,   208,
@@ -249,22 +243,12 @@ TEST(Prewht, OrderZeroCentresOnTheFittingYears) {
 }
 
 TEST(Prewht, PrintSwitchWritesTheSetUp) {
-  std::FILE *out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  vok::rl::set_console(stdin, out);
+  ConsoleCapture con;
   std::vector<float> x = from1024(kA);
   std::vector<float> seg(70), w1(60), w2(60), w3(2), rec(13);
   prewht(x.data(), seg.data(), w1.data(), w2.data(), w3.data(), 1901, 1911, 1960, 1960, 1,
          rec.data(), 5000, 0, 1.0f);
-  vok::rl::set_console(stdin, stdout);
-  std::fflush(out);
-  std::rewind(out);
-  std::string text;
-  char buf[512];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, out)) > 0)
-    text.append(buf, got);
-  std::fclose(out);
+  const std::string text = con.text();
   // First record as gfortran's list-directed output of seven integers.
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "        1901        1911        1960        1960          60          50          10");

@@ -9,50 +9,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 using vok::SeedBlock;
-
-std::vector<float> from1024(const std::vector<int> &k) {
-  std::vector<float> x;
-  for (int v : k)
-    x.push_back(static_cast<float>(v) / 1024.0f);
-  return x;
-}
-
-class Console {
-public:
-  Console() : f_(std::tmpfile()) { vok::rl::set_console(stdin, f_); }
-  ~Console() {
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(f_);
-  }
-  std::string text() {
-    std::fflush(f_);
-    std::rewind(f_);
-    std::string s;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f_)) > 0)
-      s.append(buf, n);
-    return s;
-  }
-
-private:
-  std::FILE *f_;
-};
+using vok::test::ConsoleCapture;
+using vok::test::from1024;
 
 // Runs f, expects a numerical run end, returns the console text.
 template <class F> std::string numerical_stop(F f) {
-  Console con;
+  ConsoleCapture con;
   try {
     f();
     ADD_FAILURE() << "no run end";

@@ -10,7 +10,6 @@
 // both with the sign rule applied. corrmat is checked against numpy.corrcoef.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,13 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
 #include "stats/components.hpp"
 #include "stats/robust.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 using vok::Mat;
+using vok::test::ConsoleCapture;
 
 constexpr float feps = std::numeric_limits<float>::epsilon();
 constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
@@ -327,32 +327,6 @@ Mat<float> matrix_of(const EigenFixture &f) {
   return R;
 }
 
-// Console output of the routines, captured; console input is an empty file.
-class Console : public ::testing::Test {
-protected:
-  void SetUp() override {
-    in_ = std::tmpfile();
-    out_ = std::tmpfile();
-    ASSERT_TRUE(in_ && out_);
-    vok::rl::set_console(in_, out_);
-  }
-  void TearDown() override {
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  std::string output() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    for (int ch; (ch = std::fgetc(out_)) != EOF;)
-      s.push_back(static_cast<char>(ch));
-    return s;
-  }
-  std::FILE *in_ = nullptr;
-  std::FILE *out_ = nullptr;
-};
-
 const std::string failure_line =
     "0>>sbr htdql: eigenvector computation terminated after 30 iterations\n";
 
@@ -565,9 +539,8 @@ TEST(Eigsgn, NegatesOnlyAColumnWithTheLargerNegativeSumOfSquares) {
 
 // ---- failure path ---------------------------------------------------------------------------
 
-using HtdqlFailure = Console;
-
-TEST_F(HtdqlFailure, NonFiniteInputOrOverflowGivesTheMessageAndOrderZero) {
+TEST(HtdqlFailure, NonFiniteInputOrOverflowGivesTheMessageAndOrderZero) {
+  ConsoleCapture con;
   struct Case {
     const char *what;
     float value; // placed at (3,1) and (1,3) of a correlation matrix
@@ -587,7 +560,7 @@ TEST_F(HtdqlFailure, NonFiniteInputOrOverflowGivesTheMessageAndOrderZero) {
     vok::pcaeig(R, d.data(), work.data(), m, 1, 6);
     EXPECT_EQ(m, 0) << c.what;
     // the table has its header and no rows
-    const std::string all = output();
+    const std::string all = con.text();
     EXPECT_EQ(all.substr(seen), failure_line + "\n    order   eigenvalue   variance   cumulative\n")
         << c.what;
     seen = all.size();
@@ -596,28 +569,28 @@ TEST_F(HtdqlFailure, NonFiniteInputOrOverflowGivesTheMessageAndOrderZero) {
 
 // ---- printing -------------------------------------------------------------------------------
 
-using ComponentsPrinting = Console;
-
-TEST_F(ComponentsPrinting, PcaeigTableAndVectors) {
+TEST(ComponentsPrinting, PcaeigTableAndVectors) {
+  ConsoleCapture con;
   Mat<float> R(2, 2);
   R(1, 1) = R(2, 2) = 1.0f;
   R(1, 2) = R(2, 1) = 0.5f;
   float d[2], work[2];
   int m = 2;
   vok::pcaeig(R, d, work, m, 3, 6);
-  EXPECT_EQ(output(), "\n"
-                      "    order   eigenvalue   variance   cumulative\n"
-                      "       1       1.5000     0.7500      0.7500\n"
-                      "       2       0.5000     0.2500      1.0000\n"
-                      "\n"
-                      "                     COLUMN EIGENVECTORS\n"
-                      "\n"
-                      "         1     2\n"
-                      "    1  0.71  0.71\n"
-                      "    2  0.71 -0.71\n");
+  EXPECT_EQ(con.text(), "\n"
+                        "    order   eigenvalue   variance   cumulative\n"
+                        "       1       1.5000     0.7500      0.7500\n"
+                        "       2       0.5000     0.2500      1.0000\n"
+                        "\n"
+                        "                     COLUMN EIGENVECTORS\n"
+                        "\n"
+                        "         1     2\n"
+                        "    1  0.71  0.71\n"
+                        "    2  0.71 -0.71\n");
 }
 
-TEST_F(ComponentsPrinting, CorrmatMeansAndMatrixInBlocksOfTwenty) {
+TEST(ComponentsPrinting, CorrmatMeansAndMatrixInBlocksOfTwenty) {
+  ConsoleCapture con;
   // 21 predictors: the matrix comes in a block of 20 columns and a block of one
   const int n = 4, m = 21;
   Mat<float> X(n, m), R(m, m);
@@ -626,7 +599,7 @@ TEST_F(ComponentsPrinting, CorrmatMeansAndMatrixInBlocksOfTwenty) {
       X(i, j) = static_cast<float>(i == 1 ? j : i); // column j: j, 2, 3, 4
   std::vector<float> r(m, 0.5f), mean(m), sd(m);
   vok::corrmat(X, r.data(), n, m, mean.data(), sd.data(), R, 0, 0.0f, 3, 6);
-  const std::string out = output();
+  const std::string out = con.text();
   std::vector<std::string> lines;
   for (std::size_t p = 0, q; (q = out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(out.substr(p, q - p));
@@ -650,7 +623,8 @@ TEST_F(ComponentsPrinting, CorrmatMeansAndMatrixInBlocksOfTwenty) {
   EXPECT_EQ(lines[70], "   21  1.00");
 }
 
-TEST_F(ComponentsPrinting, RobcmatMatrixInBlocksOfTen) {
+TEST(ComponentsPrinting, RobcmatMatrixInBlocksOfTen) {
+  ConsoleCapture con;
   const int n = 12, m = 11;
   Mat<float> X(n, m), R(m, m);
   for (int j = 1; j <= m; ++j)
@@ -659,7 +633,7 @@ TEST_F(ComponentsPrinting, RobcmatMatrixInBlocksOfTen) {
   std::vector<float> w1(n), w2(n), w3(n), w4(n), loc(m), scale(m);
   vok::robcmat(X, w1.data(), w2.data(), w3.data(), w4.data(), n, m, loc.data(), scale.data(), R, 1,
                6);
-  const std::string out = output();
+  const std::string out = con.text();
   std::vector<std::string> lines;
   for (std::size_t p = 0, q; (q = out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(out.substr(p, q - p));

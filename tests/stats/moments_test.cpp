@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/moments.hpp"
+#include "support/test_support_core.hpp"
 
 namespace {
 
@@ -16,6 +17,7 @@ using vok::meansd;
 using vok::normtst;
 using vok::sermom;
 using vok::vartest;
+using vok::test::rel;
 
 // Fixtures, as in the oracle: a right-skewed series, a shorter one, a bimodal (platykurtic)
 // one, a left-skewed one and a constant one.
@@ -27,8 +29,6 @@ const std::vector<float> C = {1.0f, 1.1f, 0.9f,  1.05f, 0.95f, 5.0f,  5.1f,  4.9
                               1.0f, 5.0f, 0.98f, 5.02f, 1.02f, 4.98f, 1.01f, 4.99f, 0.99f, 5.01f};
 const std::vector<float> D = {-3.1f, -0.2f, 0.4f, 0.9f, 1.1f, 1.2f, 1.4f, 1.5f, 1.7f, 1.8f};
 const std::vector<float> E(6, 2.5f);
-
-double rel(double want, double r) { return r * std::max(std::fabs(want), 1e-3); }
 
 TEST(Sermom, MatchesNumpyWithTheProgramsConventions) {
   struct Case {

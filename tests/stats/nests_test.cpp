@@ -190,12 +190,14 @@ TEST(Nestyr, PropertiesOnRandomYearSets) {
     ASSERT_GE(r.count, 1);
     ASSERT_LE(r.count, n);
     EXPECT_EQ(r.nests.first(1), fmax);
-    if (r.count >= 2)
+    if (r.count >= 2) {
       EXPECT_EQ(r.nests.first(r.count), fmin);
+    }
     for (int k = 1; k <= r.count; ++k) {
       const int f = r.nests.first(k);
-      if (k > 1)
+      if (k > 1) {
         EXPECT_LT(f, r.nests.first(k - 1)) << "nest " << k;
+      }
       // a start is a column's first year or the next decade above one
       const bool column_year = std::find(first.begin(), first.end(), f) != first.end();
       const bool raised =
@@ -218,9 +220,10 @@ TEST(Nestyr, PropertiesOnRandomYearSets) {
     std::vector<int> seen;
     for (int i = 1; i <= n; ++i) {
       seen.push_back(r.order(i));
-      if (i > 1)
+      if (i > 1) {
         EXPECT_GE(first[static_cast<std::size_t>(r.order(i - 1) - 1)],
                   first[static_cast<std::size_t>(r.order(i) - 1)]);
+      }
     }
     std::sort(seen.begin(), seen.end());
     for (int i = 1; i <= n; ++i)

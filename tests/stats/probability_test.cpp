@@ -5,15 +5,14 @@
 // precision), which the routines must reproduce to rounding; the "exact" column is scipy's
 // exact distribution, which only bounds the error of the approximation.
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
 #include "stats/probability.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -22,6 +21,7 @@ using vok::NORPPF;
 using vok::probst;
 using vok::TCDF;
 using vok::TPPF;
+using vok::test::ConsoleCapture;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -253,44 +253,24 @@ TEST(Gaucdf, MatchesTranscription) {
 
 // ---- failure messages on the console -------------------------------------------------------
 
-class ProbabilityMessages : public ::testing::Test {
-protected:
-  void SetUp() override {
-    out_ = std::tmpfile();
-    ASSERT_TRUE(out_);
-    vok::rl::set_console(stdin, out_);
-  }
-  void TearDown() override {
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(out_);
-  }
-  std::string output() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string s;
-    for (int ch; (ch = std::fgetc(out_)) != EOF;)
-      s.push_back(static_cast<char>(ch));
-    return s;
-  }
-  std::FILE *out_ = nullptr;
-};
-
 const std::string norppf_head = " ***** FATAL ERROR--THE FIRST INPUT ARGUMENT TO THENORPPF "
                                 "SUBROUTINE IS OUTSIDE THE ALLOWABLE (0,1) INTERVAL *****\n";
 const std::string tppf_head = " ***** FATAL ERROR--THE FIRST INPUT ARGUMENT TO THE TPPF "
                               "SUBROUTINE IS OUTSIDE THE ALLOWABLE (0,1) INTERVAL *****\n";
 
-TEST_F(ProbabilityMessages, NorppfOutsideTheUnitIntervalLeavesItsOutput) {
+TEST(ProbabilityMessages, NorppfOutsideTheUnitIntervalLeavesItsOutput) {
+  ConsoleCapture con;
   float z = 7.0f;
   NORPPF(0.0f, z);
   NORPPF(1.5f, z);
   EXPECT_EQ(z, 7.0f);
-  EXPECT_EQ(output(), norppf_head + " ***** THE VALUE OF THE ARGUMENT IS  0.00000000E+00 *****\n" +
-                          norppf_head +
-                          " ***** THE VALUE OF THE ARGUMENT IS  0.15000000E+01 *****\n");
+  EXPECT_EQ(con.text(),
+            norppf_head + " ***** THE VALUE OF THE ARGUMENT IS  0.00000000E+00 *****\n" +
+                norppf_head + " ***** THE VALUE OF THE ARGUMENT IS  0.15000000E+01 *****\n");
 }
 
-TEST_F(ProbabilityMessages, TppfOutsideTheUnitIntervalAndNonPositiveDegrees) {
+TEST(ProbabilityMessages, TppfOutsideTheUnitIntervalAndNonPositiveDegrees) {
+  ConsoleCapture con;
   float t = 7.0f;
   TPPF(-0.25f, 5, t);
   EXPECT_EQ(t, 7.0f);
@@ -298,13 +278,14 @@ TEST_F(ProbabilityMessages, TppfOutsideTheUnitIntervalAndNonPositiveDegrees) {
   EXPECT_EQ(t, 7.0f);
   TPPF(0.9f, 0, t);
   EXPECT_EQ(t, 0.0f);
-  EXPECT_EQ(output(), tppf_head + " ***** THE VALUE OF THE ARGUMENT IS -0.25000000E+00 *****\n" +
-                          tppf_head +
-                          " ***** THE VALUE OF THE ARGUMENT IS  0.10000000E+01 *****\n" +
-                          " INTERNAL ERROR IN TPPF SUBROUTINE\n");
+  EXPECT_EQ(con.text(), tppf_head + " ***** THE VALUE OF THE ARGUMENT IS -0.25000000E+00 *****\n" +
+                            tppf_head +
+                            " ***** THE VALUE OF THE ARGUMENT IS  0.10000000E+01 *****\n" +
+                            " INTERNAL ERROR IN TPPF SUBROUTINE\n");
 }
 
-TEST_F(ProbabilityMessages, TcdfWithoutDegreesOfFreedomSetsZero) {
+TEST(ProbabilityMessages, TcdfWithoutDegreesOfFreedomSetsZero) {
+  ConsoleCapture con;
   float f = 7.0f;
   TCDF(1.0f, 0, f);
   EXPECT_EQ(f, 0.0f);
@@ -313,8 +294,8 @@ TEST_F(ProbabilityMessages, TcdfWithoutDegreesOfFreedomSetsZero) {
   EXPECT_EQ(f, 0.0f);
   const std::string head = " ***** FATAL ERROR--THE SECOND INPUT ARGUMENT TO THETCDF "
                            "SUBROUTINE IS NON-POSITIVE *****\n";
-  EXPECT_EQ(output(), head + " ***** THE VALUE OF THE ARGUMENT IS        0 *****\n" + head +
-                          " ***** THE VALUE OF THE ARGUMENT IS       -3 *****\n");
+  EXPECT_EQ(con.text(), head + " ***** THE VALUE OF THE ARGUMENT IS        0 *****\n" + head +
+                            " ***** THE VALUE OF THE ARGUMENT IS       -3 *****\n");
 }
 
 } // namespace

@@ -16,10 +16,12 @@
 
 #include "stats/robust.hpp"
 #include "stats/sorting.hpp"
+#include "support/test_support_core.hpp"
 
 namespace {
 
 using namespace vok;
+using vok::test::rel;
 
 // Fixtures, as in the oracle: x with an outlier at 8, y loosely following x with an outlier
 // at 20, a heavy-tailed series of even length, tied integer scores.
@@ -37,7 +39,6 @@ const std::vector<float> TB = {6, 9, 9, 4, 3, 9, 4, 2, 7, 8, 7, 5, 6, 1, 6};
 const std::vector<float> PA = {1, 2, 2, 4};
 const std::vector<float> PB = {1, 2, 3, 4};
 
-double rel(double want, double r) { return r * std::max(std::fabs(want), 1e-3); }
 int size(const std::vector<float> &v) { return static_cast<int>(v.size()); }
 
 // ---- linreg --------------------------------------------------------------------------------

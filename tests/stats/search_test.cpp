@@ -3,9 +3,6 @@
 #include "stats/search.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -13,13 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vok::gcdist;
+using vok::test::ConsoleCapture;
+using vok::test::unit_records;
 
 // Closed forms on the sphere of radius 6387.19513172506 km (search_oracle.py).
 constexpr double quarter_equator = 10032.982651; // pi/2 R, 10032.98 km
@@ -111,18 +109,6 @@ std::vector<std::string> expected_lines(const SearchCase &c) {
   return out;
 }
 
-std::vector<std::string> file_lines(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string s;
-  while (std::getline(in, s)) {
-    if (!s.empty() && s.back() == '\r')
-      s.pop_back();
-    lines.push_back(s);
-  }
-  return lines;
-}
-
 // Runs findtr over the header table with its messages on unit 11 (a scratch file) and the
 // console captured. Returns the listing lines.
 struct Outcome {
@@ -148,34 +134,21 @@ Outcome run_search(int minfy, int lastyr, int mins, float radius, int nhdr = -1)
     years.set(h, x.first, x.last);
   }
   years.set(years.rows(), -5000, 5000); // the common-span row is never a header
-  const fs::path listing = fs::temp_directory_path() / "vok_search_test_listing.txt";
-  std::FILE *con = std::tmpfile();
-  vok::rl::set_console(stdin, con);
-  EXPECT_TRUE(vok::rl::open(11, listing.string(), vok::rl::Status::unknown));
+  ConsoleCapture con;
   Outcome o;
   o.hdrs.assign(3, 77); // stale entries of an earlier search; grown and cleared by the call
   o.dist.assign(3, 7.0f);
   o.radius = radius;
-  try {
-    vok::findtr(nhdr, mins, o.radius, grid_lat, grid_lon, lat, lon, years, o.count, o.hdrs, o.dist,
-                11, minfy, lastyr);
-  } catch (const vok::RunEnd &e) {
-    o.stopped = true;
-    o.kind = e.kind;
-  }
-  vok::rl::write(11, "('END')"); // the file holds at least one record
-  vok::rl::close(11);
-  vok::rl::set_console(stdin, stdout);
-  o.listing = file_lines(listing);
-  o.listing.pop_back();
-  fs::remove(listing);
-  std::fflush(con);
-  std::rewind(con);
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, con)) > 0)
-    o.console.append(buf, n);
-  std::fclose(con);
+  o.listing = unit_records(11, [&] {
+    try {
+      vok::findtr(nhdr, mins, o.radius, grid_lat, grid_lon, lat, lon, years, o.count, o.hdrs,
+                  o.dist, 11, minfy, lastyr);
+    } catch (const vok::RunEnd &e) {
+      o.stopped = true;
+      o.kind = e.kind;
+    }
+  });
+  o.console = con.text();
   return o;
 }
 

@@ -10,55 +10,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
 #include "stats/lagged_matrix.hpp"
 #include "stats/splicing.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 using vok::Mat;
 using vok::Vec;
 using vok::YearTable;
-namespace rl = vok::rl;
+using vok::test::unit_records;
 
 using Periods = std::vector<std::pair<int, int>>;
-
-// Records written on a unit by fn, CR LF removed.
-template <class Fn> std::vector<std::string> unit_records(int unit, Fn fn) {
-  const std::string path = testing::TempDir() + "splicing_test_unit.txt";
-  EXPECT_TRUE(rl::open(unit, path, rl::Status::unknown));
-  fn();
-  rl::close(unit);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::vector<std::string> lines;
-  std::string text = s.str(), line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      ++i;
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty())
-    lines.push_back(line);
-  std::remove(path.c_str());
-  return lines;
-}
 
 YearTable year_table(const Periods &p) {
   YearTable t(static_cast<int>(p.size()) + 2, 0);

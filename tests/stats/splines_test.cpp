@@ -6,48 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
 
-#include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 using vok::SPLINE;
 using vok::stabsp;
-
-std::vector<float> from1024(const std::vector<int> &k) {
-  std::vector<float> x;
-  for (int v : k)
-    x.push_back(static_cast<float>(v) / 1024.0f);
-  return x;
-}
-
-// Captures the console for the lifetime of the object.
-class Console {
-public:
-  Console() : f_(std::tmpfile()) { vok::rl::set_console(stdin, f_); }
-  ~Console() {
-    vok::rl::set_console(stdin, stdout);
-    std::fclose(f_);
-  }
-  std::string text() {
-    std::fflush(f_);
-    std::rewind(f_);
-    std::string s;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f_)) > 0)
-      s.append(buf, n);
-    return s;
-  }
-
-private:
-  std::FILE *f_;
-};
+using vok::test::ConsoleCapture;
+using vok::test::from1024;
 
 const std::vector<int> kS60 = {
     1,   394,   326,  204,   576,  397,   971,  1601, 581,  384,  782,  520,  188,  -537, -245,
@@ -145,7 +116,7 @@ TEST(Spline, TooShortSeriesMarksOnlyTheFirstValue) {
 
 TEST(Spline, UndefinedPenaltyIsNotPositiveDefinite) {
   // A zero period has no frequency: the system cannot be formed.
-  Console con;
+  ConsoleCapture con;
   std::vector<float> y = {1, 2, 4, 3, 5, 6}, s(6, 7.0f);
   SPLINE(6, y.data(), s.data(), 0, 5000);
   EXPECT_EQ(s[0], -9999.0f);
@@ -154,7 +125,7 @@ TEST(Spline, UndefinedPenaltyIsNotPositiveDefinite) {
 }
 
 TEST(Spline, SeriesLongerThanTheCapacityEndsTheRun) {
-  Console con;
+  ConsoleCapture con;
   std::vector<float> y(12, 1.0f), s(12);
   try {
     SPLINE(12, y.data(), s.data(), 20, 11);

@@ -4,48 +4,19 @@
 // single precision of the cross-validation and of the step statistics and rules, with the
 // weights in double precision as V[:, sel] @ (r / sqrt(lambda)).
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
 #include "stats/stepwise.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 using vok::Mat;
 using vok::Vec;
-namespace rl = vok::rl;
-
-// Records written on a unit by fn, CR LF removed.
-template <class Fn> std::vector<std::string> unit_records(int unit, Fn fn) {
-  const std::string path = testing::TempDir() + "stepwise_test_unit.txt";
-  EXPECT_TRUE(rl::open(unit, path, rl::Status::unknown));
-  fn();
-  rl::close(unit);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::vector<std::string> lines;
-  std::string text = s.str(), line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      ++i;
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty())
-    lines.push_back(line);
-  std::remove(path.c_str());
-  return lines;
-}
+using vok::test::unit_records;
 
 // Fixture: 30 calibration years, 4 candidate columns (column-major), 5 predictors.
 const std::vector<float> xc_data = {

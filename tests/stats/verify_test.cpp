@@ -5,47 +5,20 @@
 // hatvalues()).
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "datafiles/record_layer.hpp"
 #include "stats/robust.hpp"
 #include "stats/verify.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
 using vok::VerRecord;
-namespace rl = vok::rl;
-
-// Records written on a unit by fn, CR LF removed.
-template <class Fn> std::vector<std::string> unit_records(int unit, Fn fn) {
-  const std::string path = testing::TempDir() + "verify_test_unit.txt";
-  EXPECT_TRUE(rl::open(unit, path, rl::Status::unknown));
-  fn();
-  rl::close(unit);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::vector<std::string> lines;
-  std::string text = s.str(), line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      ++i;
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty())
-    lines.push_back(line);
-  std::remove(path.c_str());
-  return lines;
-}
+using vok::test::ConsoleCapture;
+using vok::test::unit_records;
 
 // ---- verstat -------------------------------------------------------------------------------
 
@@ -222,34 +195,23 @@ TEST(Verify, FlagsAndSignedSquares) {
     ASSERT_EQ(lines[0].size(), 69u);
     const std::string got{lines[0][38], lines[0][48], lines[0][58], lines[0][68]};
     EXPECT_EQ(got, c.flags);
-    if (!std::isnan(c.slot1))
+    if (!std::isnan(c.slot1)) {
       EXPECT_FLOAT_EQ(rec[0], c.slot1);
-    if (!std::isnan(c.slot2))
+    }
+    if (!std::isnan(c.slot2)) {
       EXPECT_FLOAT_EQ(rec[1], c.slot2);
-    if (!std::isnan(c.re))
+    }
+    if (!std::isnan(c.re)) {
       EXPECT_FLOAT_EQ(rec[2], c.re);
+    }
   }
 }
 
 TEST(Verify, DebugListingOnTheConsole) {
-  const std::string in_path = testing::TempDir() + "verify_test_in.txt";
-  const std::string out_path = testing::TempDir() + "verify_test_out.txt";
-  std::FILE *in = std::fopen(in_path.c_str(), "w+");
-  std::FILE *out = std::fopen(out_path.c_str(), "w+");
-  ASSERT_TRUE(in && out);
-  rl::set_console(in, out);
+  ConsoleCapture con;
   VerRecord rec{1, 1, 0, 0, 0, 0, 0, 0};
   vok::Verify(recon.data(), 1901, 30, obs.data(), 1899, 1916, 15, 1901, 3, 0, rec, 81, 'n', 1, 'y');
-  rl::set_console(stdin, stdout);
-  std::fflush(out);
-  std::rewind(out);
-  std::string text;
-  for (int ch; (ch = std::fgetc(out)) != EOF;)
-    text += static_cast<char>(ch);
-  std::fclose(in);
-  std::fclose(out);
-  std::remove(in_path.c_str());
-  std::remove(out_path.c_str());
+  const std::string text = con.text();
   // c: the mean of obs over 1916-1930
   double c = 0;
   for (int i = 17; i < 32; ++i)

@@ -1,0 +1,110 @@
+#pragma once
+// Climate of a grid point: the first stage of every grid point of a Test. The point's block
+// of the climate field file is read, the seasonal predictand is formed (optionally as
+// anomalies), the equality of its calibration and verification variances is tested (the
+// variance-test file), an adaptive power transformation is chosen and applied, the climate
+// bootstrap replicates are drawn, and the series are filtered and prewhitened. What it
+// leaves is read by the chronology, month and pass stages that follow.
+#include <string>
+
+#include "driver/input_lists.hpp"
+#include "driver/run_settings.hpp"
+#include "driver/run_state.hpp"
+#include "driver/test_setup.hpp"
+#include "stats/arrays.hpp"
+
+namespace vok {
+
+// Month slots of the climate cubes: 1..12 the months, 13 the season.
+inline constexpr int season_slot = 13;
+
+// Working values of one grid point, set afresh at its start from the Test's values.
+struct PointState {
+  int k = 0;             // position in the process list
+  int g = 0;             // grid-point number: its line in the coordinate file, its block
+  float lat = 0.0f;      // from the coordinate file
+  float lon = 0.0f;      //
+  int nyears = 0;        // climate years; after the seasonal series, its length n
+  int first_year = 0;    // first climate year; after the seasonal series, its first year
+  int last_year = 0;     // last climate year
+  Period cal;            // working calibration and verification periods, from the Test's;
+  Period ver;            // a first year before the seasonal data is raised to it
+  float radius = 0.0f;   // search radius, km: DIST, widened by the chronology search
+  int power_switch = 0;  // adaptive power transformation on for this point
+  int weight_switch = 0; // weighted components (WGT not 0)
+  float power = 1.0f;    // chosen power; below 0.05 the natural logarithm
+  Period prewhitening;   // climate prewhitening period (when AR modelling is on)
+};
+
+// Shape and normality of a seasonal series: skewness and its two-tailed probability, the
+// K-squared omnibus statistic and its probability, and Hinkley's d (mean minus biweight
+// location, over the biweight scale).
+struct Normality {
+  float skew = 0.0f;
+  float skew_prob = 0.0f;
+  float k2 = 0.0f;
+  float k2_prob = 0.0f;
+  float hinkley = 0.0f;
+};
+
+// The climate of the grid point in progress. One object serves every grid point of the
+// run so its buffers are reused; each point rewrites the rows, slots and planes it uses.
+// Planes are numbered as the bootstrap passes use them: plane 0 observed, 1..NBOOT the
+// replicates (index plane + 1 of the cubes).
+struct PointClimate {
+  std::string title;       // title line of the point's block, 100 characters
+  Mat<float> block;        // climate year x 13: months; column 13 the seasonal series of plane 0
+  Vec<float> season;       // S(1..n): anomalies, power transformation and filter applied
+  Cube<float> replicates;  // year x 13 slots x planes; rows 1..n in use
+  Cube<float> prewhitened; // the same, AR(1)-prewhitened; written when the predictand AR
+                           // switch is 1 (slots 1..12 only in monthly mode)
+  Cube<float> ar_models;   // 13 AR model values x 13 slots x planes (prewhitening)
+  Normality before;        // of the untransformed series
+  Normality after;         // of the chosen transformation
+
+  float *series(int slot, int plane) { return replicates.col(slot, plane + 1); }
+  float *prewhitened_series(int slot, int plane) { return prewhitened.col(slot, plane + 1); }
+  // AR model record (13 values) of a slot and plane.
+  float *ar_model(int slot, int plane) { return ar_models.col(slot, plane + 1); }
+};
+
+// Seasonal series of a block of `nyears` years (columns 1..12 of `block`) under the
+// climate mask of `rs`: S(y) = the sum of nmo consecutive months from month ism of year
+// y, over the mean-or-sum divisor, summed in single precision as read. A season that
+// reaches into the second twelve mask positions spans two calendar years and carries the
+// later one: then there is one year fewer. Returns n (S is sized n) and the offset of the
+// first seasonal year from the first climate year (0 or 1).
+int seasonal_series(const Mat<float> &block, int nyears, const RunSettings &rs, Vec<float> &s,
+                    int &year_offset);
+
+// Normality of x(1..n): sermom's skewness and excess kurtosis, biwgt's location and scale,
+// normtst's skewness z score and K2 (with fewer than 9 values these are 0), their
+// probabilities from probst.
+Normality normality(const float *x, int n);
+
+// Adaptive power transformation of S(1..n): of the exponents 2.00, 1.95, ... tried in
+// turn (computed as 2 - 0.05 (w - 1) for w = 1..41 and stored in single precision, so
+// that the last two are just below 0.05 and give the natural logarithm), the first whose
+// transformed series has the smallest absolute skewness. A candidate with a value that is
+// not finite (a root or logarithm of a negative value or zero) is passed over. Returns the
+// chosen power (1.0 when no candidate qualifies) and its normality in `best` (left as it
+// came in when none qualifies).
+float choose_power(const Vec<float> &s, int n, Normality &best);
+
+// S(y) raised to `power`, or its natural logarithm when power < 0.05; a power of 1 leaves
+// S unchanged.
+void apply_power(Vec<float> &s, int n, float power);
+
+// The climate of process-list position k: reads the point's block from unit 9 (skipping
+// the blocks of points not processed), writes the point's lines to the run listing and
+// its variance-test line to unit 70, and leaves `pt` and `pc` for the stages that follow.
+// Also: resets the header working years, stores the point's seasonal series in column k
+// of the actual-data table and its number in the processed-point list, may raise the
+// calibration or verification first year of the run parameter table, sets its row 4 when
+// AR modelling is on, makes a negative NBOOT positive for the rest of the Test, and
+// advances the seed block by every replicate drawn. Ends the run (RunEnd) when the
+// climate field file ends early or a line does not read (fatal).
+void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &lists, TestRun &run,
+                      TestState &ts, PointState &pt, PointClimate &pc);
+
+} // namespace vok

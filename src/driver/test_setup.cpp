@@ -1,0 +1,558 @@
+#include "driver/test_setup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datafiles/climate_field.hpp"
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+
+namespace vok {
+
+namespace {
+
+constexpr int name_len = 60;
+// Columns of a runtime parameters line that hold its fields.
+constexpr int line_columns = 93;
+constexpr int record_len = 1000;
+
+// Stems of the per-Test files written without being opened by name (they take their
+// names from the Test's prefix, so that no Test overwrites another's tables).
+constexpr std::array<const char *, 6> monthly_stems = {
+    "mon_crsq.txt", "mon_cvre.txt", "mon_vrsq.txt", "mon_vre.txt", "mon_vce.txt", "mon_rmse.txt"};
+constexpr std::array<const char *, 9> month_table_stems = {
+    "mon_recons.txt",     "mon_ncrns.txt",      "mon_ncores.txt",
+    "mon_crsq_years.txt", "mon_cvre_years.txt", "mon_vrsq_years.txt",
+    "mon_vre_years.txt",  "mon_vce_years.txt",  "mon_rms_years.txt"};
+// Units 32..40 of the decadal-format statistic files (unit 40's stem depends on the
+// power transformation).
+constexpr std::array<const char *, 8> decadal_stems = {
+    "dec_crns.txt", "dec_core.txt", "dec_crsq.txt", "dec_cvre.txt",
+    "dec_vrsq.txt", "dec_vre.txt",  "dec_vce.txt",  "dec_rmse.txt"};
+
+// Header texts of the per-Test tables.
+constexpr const char *stat_head_1 =
+    "   GPT    LAT    LON   MON  MOD  IFYR  ILYR   DIS  NSR  NTR  EIG  ";
+constexpr const char *stat_head_2 =
+    "EV1  ORD   WRSQ   WCVRE   WR2    WRR     WRE     WCE    AR1    CRSQ    ";
+constexpr const char *stat_head_3 = "CVRE   VR2    VRR     VRE     VCE     RMSE";
+constexpr const char *console_head_1 =
+    "   NUM   GPT    LAT    LON   MON  MOD  IFYR  ILYR   DIS  NSR  NTR  EIG  ";
+constexpr const char *console_head_2 =
+    "EV1  ORD   RSQ    CVRE   NYV    R2     RR      RE      CE       RMSE";
+
+[[noreturn]] void stop(EndKind kind) { throw RunEnd(kind); }
+
+// Creates a per-Test file: opened, closed with deletion and opened again, so that it is
+// written from its start whatever stood there and whatever the unit was connected to.
+void create_file(int unit, const std::string &name) {
+  bool ok = rl::open(unit, name, rl::Status::unknown);
+  if (ok) {
+    rl::close(unit, true);
+    ok = rl::open(unit, name, rl::Status::unknown);
+  }
+  if (!ok) {
+    rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
+    stop(EndKind::fatal);
+  }
+}
+
+// Writes `value` with `fmt` into positions first..first+width-1 of `s`, then turns the
+// leading blanks of the field into zeros as the prefix's zero fill does: for each
+// threshold in `limits` (descending powers of ten) that the value is below, one more
+// leading position becomes "0".
+void put_zero_filled(std::string &s, int first, int width, std::string_view fmt, int value,
+                     std::initializer_list<int> limits) {
+  s.replace(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width),
+            rl::iwrite(width, fmt, value));
+  int pos = first;
+  for (int limit : limits) {
+    if (value < limit)
+      s[static_cast<std::size_t>(pos - 1)] = '0';
+    ++pos;
+  }
+}
+
+// Reads the next runtime parameters line that is not blank. Returns false at the end of
+// the file; a line that does not read: message with the Test number it would have had,
+// fatal exit.
+bool read_runtime_line(const TestRun &run, RuntimeLine &line) {
+  std::string rec;
+  for (;;) {
+    const rl::ReadResult r = rl::read(units::params, "(a)", rl::CharVar{&rec, record_len});
+    if (r.eof())
+      return false;
+    bool ok = r.ok();
+    if (ok && rl::len_trim(std::string_view(rec).substr(0, line_columns)) == 0)
+      continue; // a blank line (a trailing empty line, say) is no Test
+    if (ok) {
+      line.dvar.assign(4, ' ');
+      ok = rl::iread(rec, "(a4,i7,i5,i7,i6,i6,i7,i7,i7,i7,i7,f8.3,i7,i8)",
+                     rl::CharVar{&line.dvar, 4}, &line.dist, &line.mins, &line.minfy, &line.minc,
+                     &line.armod, &line.nlag, &line.screen, &line.ntail, &line.scale, &line.save,
+                     &line.wgt, &line.hplp, &line.nboot)
+               .ok();
+    }
+    if (!ok) {
+      rl::write(rl::console_out, "(/1x,'ERROR READING PARAMETER FILE NTEST LINE: ',i3)",
+                run.ntest + 1);
+      stop(EndKind::fatal);
+    }
+    return true;
+  }
+}
+
+// Fields with a fixed set of values: anything else would crash a later stage or give
+// every per-Test file one name.
+void check_line(const RuntimeLine &l) {
+  const auto refuse = [](std::string_view fmt, int value) {
+    rl::write(rl::console_out, fmt, value);
+    stop(EndKind::validation);
+  };
+  if (l.armod < -1 || l.armod > 1)
+    refuse("(/1x,'Inadmissible ARMOD:',i7,'. Must be -1, 0 or 1. Fix it!')", l.armod);
+  if (l.nlag == 0 || l.nlag < -3 || l.nlag > 3)
+    refuse("(/1x,'Inadmissible NLAG:',i7,'. Must be -3, -2, -1, 1, 2 or 3. Fix it!')", l.nlag);
+  if (l.ntail != -1 && l.ntail != 1 && l.ntail != 2)
+    refuse("(/1x,'Inadmissible NTAIL:',i7,'. Must be -1, 1 or 2. Fix it!')", l.ntail);
+  if (l.scale != 1 && l.scale != 2)
+    refuse("(/1x,'Inadmissible SCALE:',i7,'. Must be 1 or 2. Fix it!')", l.scale);
+}
+
+// A calibration or verification period must end within the climate years: a period
+// ending after the last year, or before the first year of seasonal data (one after the
+// first climate year when the season reaches into the year before the growth year),
+// would be read outside the series.
+void check_period(std::string_view which, Period p, int first_data_year, int last_year) {
+  if (p.last > last_year) {
+    rl::write(rl::console_out,
+              "(/1x,a,' period',2i6,' ends after the last climate year',i6,'. Fix it!')", which,
+              p.first, p.last, last_year);
+    stop(EndKind::validation);
+  }
+  if (p.last < first_data_year) {
+    rl::write(rl::console_out,
+              "(/1x,a,' period',2i6,' ends before the first year of seasonal climate',i6,"
+              "'. Fix it!')",
+              which, p.first, p.last, first_data_year);
+    stop(EndKind::validation);
+  }
+}
+
+// Reports the time-dependent filter on the console and sets its switch.
+void report_filter(TestState &ts) {
+  const int hplp = ts.line.hplp;
+  if (std::abs(hplp) >= 5) {
+    rl::write(rl::console_out, "(/1x,'Osborn-Briffa time-dependent climate reconstruction:')");
+    if (hplp >= 5)
+      rl::write(rl::console_out, "(1x,'Spline high-pass filtering is applied: ',i5,' years')",
+                hplp);
+    else
+      rl::write(rl::console_out, "(1x,'Spline low-pass filtering is applied:  ',i5,' years')",
+                std::abs(hplp));
+    ts.filter_switch = 1;
+  } else {
+    rl::write(rl::console_out, "(/1x,'No time-dependent reconstruction is being done:')");
+    rl::write(rl::console_out, "(1x,'No spline high-pass or low-pass filtering applied.')");
+    ts.filter_switch = 0;
+  }
+}
+
+// The bootstrap limit: the replicate cubes hold mxb + 1 planes.
+void check_nboot_limit(int nboot, int mxb) {
+  if (std::abs(nboot) <= mxb)
+    return;
+  rl::write(rl::console_out,
+            "(/1x,'> You are trying to perform more than the maximum allowable ','number of "
+            "ZADovi replications: ',i7)",
+            mxb);
+  rl::write(rl::console_out, "(1x,'> The program will not work. Reduce the ZADovi replications "
+                             "','to this maximum or')");
+  rl::write(rl::console_out, "(1x,'> get Ix to enlarge the maximum number to run. Say PLEASE ',"
+                             "'and buy Ix a beer.')");
+  stop(EndKind::limit);
+}
+
+// The Test limit: the Test summary table holds mxtst Tests.
+void check_test_limit(int ntest, int mxtst) {
+  if (ntest <= mxtst)
+    return;
+  rl::write(rl::console_out,
+            "(/1x,'> You are trying to run more than the maximum allowable ','number of Tests: ',"
+            "i7)",
+            mxtst);
+  rl::write(rl::console_out, "(1x,'> The program will not work. Reduce the runtime parameters "
+                             "lines ','to this maximum or')");
+  rl::write(rl::console_out, "(1x,'> get Ix to enlarge the maximum number to run. Say PLEASE ',"
+                             "'and buy Ix a beer.')");
+  stop(EndKind::limit);
+}
+
+// Counts the climate years and puts unit 9 at the first grid point to process.
+void count_climate_years(const RunState &st, const RunSettings &rs, const InputLists &lists,
+                         TestState &ts) {
+  Mat<float> count;
+  std::string title;
+  ts.first_year = 0;
+  // The count starts at the top of the file wherever the previous Test left it.
+  rl::rewind(units::climate);
+  rdclfl(1, count, ts.nyears, ts.first_year, ts.last_year, units::climate, st.lim.mxp, title,
+         rs.climate_format);
+  rl::rewind(units::climate);
+  const int g = lists.grid.process(1);
+  if (g > 1)
+    skip_climate_blocks(g - 1, ts.nyears, units::climate, g);
+}
+
+// Creates every per-Test file of the Test and names the units it writes without an open.
+void create_test_files(const RunSettings &rs, TestState &ts) {
+  const RuntimeLine &l = ts.line;
+  const auto name = [&](std::string_view stem) {
+    return test_file_name(ts.prefix, l.armod, l.hplp, stem);
+  };
+  create_file(units::listing, ts.prefix);
+  create_file(units::model_stats, name("mod_stat.txt"));
+  const std::string mod1 = name("mod1_stat.txt");
+  std::string mod2 = mod1;
+  for (std::size_t p = 0; p + 4 <= mod2.size() && p < 57; ++p)
+    if (mod2.compare(p, 4, "mod1") == 0)
+      mod2.replace(p, 4, "mod2");
+  create_file(units::first_nest, mod1);
+  create_file(units::second_model, mod2);
+  if (std::abs(ts.nboot) >= 10)
+    create_file(units::boot_model, name("boot_stat.txt"));
+  if (ts.save_switch == 1) {
+    create_file(units::tr_used, name("tr_used.txt"));
+    for (int u = units::dec_first; u < units::dec_recs; ++u)
+      create_file(u, name(decadal_stems[static_cast<std::size_t>(u - units::dec_first)]));
+    create_file(units::dec_recs, name(rs.power_switch == 1 ? "dec_ptrecs.txt" : "dec_recs.txt"));
+    if (rs.power_switch == 1)
+      create_file(units::dec_iptrecs, name("dec_iptrecs.txt"));
+  } else {
+    // The chronology list still goes to unit 31: under this Test's name, not into a file
+    // an earlier Test left connected.
+    rl::close(units::tr_used);
+    rl::set_implicit_name(units::tr_used, name("tr_used.txt"));
+  }
+  // The monthly tables are written without an open; each Test writes its own files.
+  for (int u = units::monthly_first; u <= units::monthly_last; ++u) {
+    rl::close(u);
+    rl::set_implicit_name(u, name(monthly_stems[static_cast<std::size_t>(u - 19)]));
+  }
+  for (int u = units::month_table_first; u <= units::month_table_last; ++u) {
+    rl::close(u);
+    rl::set_implicit_name(u, name(month_table_stems[static_cast<std::size_t>(u - 50)]));
+  }
+}
+
+// The run-listing header.
+void write_listing_header(const RunSettings &rs, const InputLists &lists, const TestRun &run,
+                          const TestState &ts) {
+  const int u = units::listing;
+  std::string label;
+  rl::write(u, "(/1x,99('=')/)");
+  parlbl(1, run.params(1, 1), label);
+  rl::write(u, "(t2,'[ 1] TREE-RING SEARCH RADIUS',t35,i5,t48,a)", ts.line.dist, label);
+  parlbl(2, run.params(2, 1), label);
+  rl::write(u, "(t2,'[ 2] MINIMUM NUMBER OF SERIES',t35,i5,t48,a)", ts.line.mins, label);
+  parlbl(5, run.params(5, 1), label);
+  rl::write(u, "(t2,'[ 3] CALIBRATION PERIOD',t32,2i6,t48,a)", run.params(5, 1), run.params(5, 2),
+            label);
+  parlbl(6, run.params(6, 1), label);
+  rl::write(u, "(t2,'[ 4] VERIFICATION PERIOD',t32,2i6,t48,a)", run.params(6, 1), run.params(6, 2),
+            label);
+  parlbl(7, run.params(7, 1), label);
+  rl::write(u, "(t2,'[ 5] SCREENING CRITERION',t35,i5,t48,a)", ts.line.screen, label);
+  parlbl(8, ts.line.ntail, label);
+  rl::write(u, "(t2,'[ 6] HYPOTHESIS TEST TAILS',t35,i5,t48,a)", ts.line.ntail, label);
+
+  rl::write(u, "(/1x,'CLIMATE VARIABLE FILE OPENED: ',t38,a)", rl::fixlen(rs.climate_file, 50));
+  rl::write(u, "(1x,'NUMBER OF CLIMATE GRID POINTS READ: ',t41,i5)", lists.grid.count());
+  rl::write(u, "(1x,'NUMBER OF TREE-RING HEADERS READ: ',t41,i5)", lists.headers.count());
+  rl::write(u, "(/1x,a)", rl::fixlen(rs.letter_row, 40));
+  std::vector<std::string> mask;
+  for (char c : rl::fixlen(rs.mask, 24))
+    mask.emplace_back(1, c);
+  rl::write(u, "(1x,24a1)", mask);
+
+  const std::string row = rl::fixlen(rs.letter_row, 40);
+  const std::string months = rs.ism >= 1 && rs.iem >= rs.ism
+                                 ? row.substr(static_cast<std::size_t>(rs.ism - 1),
+                                              static_cast<std::size_t>(rs.iem - rs.ism + 1))
+                                 : std::string();
+  if (rs.tmo <= 12)
+    rl::write(u, "(/1x,'SEASON CONCURRENT WITH GROWTH TO BE RECONSTRUCTED: ',4i3,2x,a)", rs.tmo,
+              rs.ism, rs.iem, rs.nmo, months);
+  else if (rs.iem <= 12)
+    rl::write(u, "(/1x,'SEASON SOLELY IN PREVIOUS YEAR TO BE RECONSTRUCTED: ',4i3,2x,a)", rs.tmo,
+              rs.ism, rs.iem, rs.nmo, months);
+  else if (rs.ism >= 13)
+    rl::write(u, "(/1x,'SEASON SOLELY IN FOLLOWING YEAR TO BE RECONSTRUCTED: ',4i3,2x,a)", rs.tmo,
+              rs.ism, rs.iem, rs.nmo, months);
+  // A season from the first into the second twelve months gets no season line.
+
+  if (rs.anomalies == "YES")
+    rl::write(u, "(/1x,'CLIMATE DATA ANOMALIES FROM FULL PERIOD ARE RECONSTUCTED')");
+  else
+    rl::write(u, "(/1x,'CLIMATE DATA IN ORIGINAL UNITS AS READ IN ARE RECONSTRUCTED')");
+
+  if (ts.predictand_ar == 1) {
+    if (rs.ar_period == ArPeriod::calibration)
+      rl::write(u, "(/1x,'CLIMATE DATA PREWHITENING BASED ON A CALIBRATION PERIOD AR MODEL: ',2i5)",
+                ts.cal.first, ts.cal.last);
+    else
+      rl::write(u, "(/1x,'CLIMATE DATA PREWHITENING BASED ON A FULL DATA PERIOD AR MODEL: ',2i5)",
+                ts.first_year, ts.last_year);
+  }
+
+  switch (rs.order_choice) {
+  case 1:
+    rl::write(u, "(/1x,'t=1 REGRESSION MODEL ORDER SELECTION CRITERION USED')");
+    break;
+  case 2:
+    rl::write(u, "(/1x,'AIC REGRESSION MODEL ORDER SELECTION CRITERION USED')");
+    break;
+  case 3:
+    rl::write(u, "(/1x,'BIC REGRESSION MODEL ORDER SELECTION CRITERION USED')");
+    break;
+  default:
+    break;
+  }
+  if (rs.backtrack == "YES")
+    rl::write(u, "(/1x,'BACKTRACKING TO BEST VERIFIED, MOST PARSIMONIOUS, MODEL USED')");
+  else
+    rl::write(u, "(/1x,'NO BACKTRACKING TO BEST VERIFIED, MOST PARSIMONIOUS, MODEL USED')");
+  rl::write(u, "(/1x,'MINIMUM ACCEPTIBLE CORRELATION BETWEEN NESTS: ',F5.2)", rs.min_nest_corr);
+  if (rs.stab_period < 100)
+    rl::write(u, "(/1x,'NO SPLINE VARIANCE STABILIZATION APPLIED TO THE RECONSTRUCTIONS')");
+  else
+    rl::write(u, "(/1x,'SPLINE VARIANCE STABILIZATION APPLIED TO THE RECONSTRUCTIONS: ',i4,'YRS')",
+              rs.stab_period);
+}
+
+// The header lines of the per-Test tables.
+void write_table_headers(const TestState &ts) {
+  if (ts.monthly == 'N') {
+    rl::write(units::model_stats, "(3a)", stat_head_1, stat_head_2, stat_head_3);
+    if (std::abs(ts.nboot) >= 10)
+      rl::write(units::boot_model, "(3a)", stat_head_1, stat_head_2, stat_head_3);
+    rl::write(units::first_nest, "(a)",
+              "   LAT    LON     CRSQ    CVRE    VRSQ     VRE     VCE     RMSE");
+    rl::write(rl::console_out, "(/2a)", console_head_1, console_head_2);
+    rl::write(units::second_model, "(2a)", console_head_1, console_head_2);
+  } else {
+    for (int u = units::monthly_first; u <= units::monthly_last; ++u)
+      rl::write(u, "(2a)", "  LAT     LON     JAN     FEB     MAR     APR     MAY     JUN     ",
+                "JUL     AUG     SEP     OCT     NOV     DEC");
+  }
+}
+
+} // namespace
+
+void init_test_run(const RunSettings &rs, const InputLists &lists, TestRun &run) {
+  run.ntest = 0;
+  run.column_header_read = false;
+  run.params = RunParamTable{};
+  run.params.set_period(5, {rs.cal_first, rs.cal_last});
+  run.params.set_period(6, {rs.ver_first, rs.ver_last});
+  run.actual = Mat<float>();
+  run.processed.assign(lists.grid.process.size(), 0);
+}
+
+std::string file_tail(int armod, int hplp) {
+  std::string t = armod <= 0 ? "noAR_" : "AR_";
+  if (hplp > 0)
+    t += "hp_";
+  else if (hplp < 0)
+    t += "lp_";
+  return t;
+}
+
+std::string output_prefix(const RuntimeLine &line, std::string_view season) {
+  std::string p = rl::fixlen(line.dvar, 4) + "_" + rl::fixlen(season, 3);
+  p += rl::fixlen("_     _   _  cl_    wgt_" + file_tail(line.armod, line.hplp) + "out.txt", 52);
+  put_zero_filled(p, 10, 5, "(i5)", line.dist, {10000, 1000, 100});
+  put_zero_filled(p, 16, 3, "(i3)", line.mins, {100, 10});
+  put_zero_filled(p, 20, 2, "(i2)", line.screen, {10});
+  p.replace(24, 4, rl::iwrite(4, "(f4.2)", line.wgt));
+  return p;
+}
+
+std::string test_file_name(std::string_view prefix, int armod, int hplp, std::string_view stem) {
+  return rl::fixlen(
+      std::string(rl::fixlen(prefix, 32)) + file_tail(armod, hplp) + std::string(stem), name_len);
+}
+
+std::string stats_file_name(std::string_view climate_file) {
+  const std::string name = rl::fixlen(climate_file, 50);
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? std::string() : name.substr(0, dot);
+  return rl::fixlen(stem + "_Stats.txt", name_len);
+}
+
+void parlbl(int item, int value, std::string &label) {
+  const char *text = "";
+  switch (item) {
+  case 1:
+    text = "!PREDICTOR SEARCH RADIUS IN KILOMETERS";
+    break;
+  case 2:
+    text = "!MINIMUM NUMBER OF PREDICTORS TO FIND";
+    break;
+  case 3:
+    text = "!FIRST/LAST YEARS OF PREDICTOR PREWHITENING";
+    break;
+  case 4:
+    text = "!FIRST/LAST YEARS OF PREDICTAND PREWHITENING";
+    break;
+  case 5:
+    text = "!FIRST/LAST YEARS OF CALIBRATION PERIOD";
+    break;
+  case 6:
+    text = "!FIRST/LAST YEARS OF VERIFICATION PERIOD";
+    break;
+  case 7:
+    text = "!SCREENING SIGNIFICANCE LEVEL (PERCENT)";
+    break;
+  case 8:
+    text = value == 1   ? "!SCREEN WITH ONE-TAILED HYPOTHESIS TEST"
+           : value == 2 ? "!SCREEN WITH TWO-TAILED HYPOTHESIS TEST"
+                        : "";
+    break;
+  case 9:
+    text = value == 0   ? "!FAST NON-ROBUST PCR PROCEDURES"
+           : value == 1 ? "!SLOW BUT ROBUST PCR PROCEDURES"
+                        : "";
+    break;
+  default:
+    text = "!bloody hell if i know!";
+    break;
+  }
+  label = rl::fixlen(text, 100);
+}
+
+bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,
+                TestState &ts) {
+  // The column-header line before the first Test, then the next runtime parameters line.
+  if (!run.column_header_read) {
+    std::string header;
+    rl::read(units::params, "(a)", rl::CharVar{&header, 100});
+    run.column_header_read = true;
+  }
+  RuntimeLine line;
+  if (!read_runtime_line(run, line))
+    return false;
+  ++run.ntest;
+  check_test_limit(run.ntest, st.lim.mxtst);
+
+  ts = TestState{};
+  ts.number = run.ntest;
+  ts.line = line;
+  ts.nest_option = "ALL";
+  ts.shift_text = " NO";
+  ts.ar_text = "   ";
+  RuntimeLine &l = ts.line;
+
+  report_filter(ts);
+  check_nboot_limit(l.nboot, st.lim.mxb);
+  if (l.save < 0 || l.save > 2) // silently: the echo shows the value used
+    l.save = 1;
+  ts.scale_text = l.scale == 1 ? " NO" : l.scale == 2 ? "YES" : "   ";
+  ts.ar_text = l.armod >= 1 ? "YES" : " NO";
+  ts.monthly = rs.season == "MON" ? 'Y' : 'N';
+  // The echo, then the checks of the fields that have a fixed set of values.
+  rl::write(rl::console_out,
+            "(/14x,'DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  ',"
+            "'SCALE  SAVE    WGT   HPLP   NBOOT')");
+  rl::write(rl::console_out,
+            "(1x,'Test: ',i3,4x,a4,2x,a3,i7,i5,i7,i6,i6,I7,i7,i7,i7,i7,f8.3,i7,i8)", ts.number,
+            l.dvar, rs.season, l.dist, l.mins, l.minfy, l.minc, l.armod, l.nlag, l.screen, l.ntail,
+            l.scale, l.save, l.wgt, l.hplp, l.nboot);
+  check_line(l);
+  ts.nboot = l.nboot;
+  if (ts.nboot != 0 && std::abs(ts.nboot) < 10) {
+    // Passes over replicate planes that were never drawn would screen constant data.
+    rl::write(rl::console_out,
+              "(1x,'NBOOT',i3,' is below 10 replications: this Test runs with NBOOT 0.')",
+              ts.nboot);
+    ts.nboot = 0;
+  }
+  ts.climate_copies = ts.nboot <= -10;
+
+  // The climate years, and the periods against them.
+  count_climate_years(st, rs, lists, ts);
+  const int first_data_year = ts.first_year + (season_spans_two_years(rs) ? 1 : 0);
+  check_period("Calibration", run.params.period(5), first_data_year, ts.last_year);
+  check_period("Verification", run.params.period(6), first_data_year, ts.last_year);
+
+  // AR modelling.
+  run.params(1, 1) = l.dist;
+  run.params(2, 1) = l.mins;
+  run.params(7, 1) = l.screen;
+  run.params(8, 1) = l.ntail;
+  if (ts.ar_text == "YES") {
+    ts.predictand_ar = 1;
+    ts.predictor_ar = 1;
+    run.params.set_period(3, {1710, run.params(5, 2)});
+    run.params.set_period(4, run.params.period(5));
+  } else {
+    ts.predictand_ar = 0;
+    ts.predictor_ar = 0;
+  }
+  // SAVE, the option switches (always off), weighting and the required last year.
+  ts.save_switch = l.save >= 1 ? 1 : 0;
+  ts.stabilise_switch = 0;
+  for (int row = 9; row <= 16; ++row)
+    run.params(row, 1) = 0;
+  run.params(17, 1) = l.save == 2 ? 1 : 0;
+  ts.weight_switch = l.wgt != 0.0f ? 1 : 0;
+  ts.required_last = std::abs(l.nlag) + std::max(run.params(5, 2), run.params(6, 2)) - 1;
+  // The working copies. MINFY may be no later than the earlier first year, so
+  // that no chronology is read outside its data in either period.
+  ts.dist = run.params(1, 1);
+  ts.radius = static_cast<float>(ts.dist);
+  ts.mins = run.params(2, 1);
+  ts.predictor_pw = run.params.period(3);
+  ts.predictand_pw = run.params.period(4);
+  ts.cal = run.params.period(5);
+  ts.ver = run.params.period(6);
+  ts.screen = run.params(7, 1);
+  ts.ntail = run.params(8, 1);
+  ts.point_tables = run.params(17, 1);
+  ts.minfy = std::min(l.minfy, std::min(ts.cal.first, ts.ver.first));
+
+  // The prefix, the per-Test files and their header lines.
+  ts.prefix = output_prefix(l, rs.season);
+  create_test_files(rs, ts);
+  write_listing_header(rs, lists, run, ts);
+  write_table_headers(ts);
+  // ts.cal and ts.ver are the Test's periods, which every grid point restores.
+  if (std::abs(ts.nboot) >= 10) {
+    create_file(units::boot_summary, test_file_name(ts.prefix, l.armod, l.hplp, "boot_stats.txt"));
+    rl::write(units::boot_summary, "(5a)", "   NUM    LAT    LON    MOD   IFY   ILY",
+              "  CRSQMD  CRSQ05  CRSQ95  CVREMD  CVRE05  CVRE95",
+              "  VRSQMD  VRSQ05  VRSQ95  VRRQMD  VRRQ05  VRRQ95",
+              "   VREMD   VRE05   VRE95   VCEMD   VCE05   VCE95", "   RMSMD   RMS05   RMS95");
+  }
+  // The variance-test file and the nest-screen file.
+  create_file(units::variance_test, stats_file_name(rs.climate_file));
+  rl::write(units::variance_test, "(a)",
+            "    LAT    LON    CALAVE    VERAVE     CALVAR      VERVAR     FRATIO    PROB");
+  create_file(units::nest_screen, test_file_name(ts.prefix, l.armod, l.hplp, "nest_screen.txt"));
+
+  // The actual-data table holds every year of the field for every process-list position.
+  if (run.actual.rows() != ts.nyears || run.actual.cols() != lists.grid.process.size()) {
+    Mat<float> grown(ts.nyears, lists.grid.process.size(), 0.0f);
+    for (int j = 1; j <= std::min(grown.cols(), run.actual.cols()); ++j)
+      for (int i = 1; i <= std::min(grown.rows(), run.actual.rows()); ++i)
+        grown(i, j) = run.actual(i, j);
+    run.actual = std::move(grown);
+  }
+  return true;
+}
+
+} // namespace vok
