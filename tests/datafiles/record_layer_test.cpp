@@ -573,8 +573,9 @@ TEST(RecordFiles, DollarRecordIsContinuedByTheNextWrite) {
 TEST(RecordFiles, InputRecordConventions) {
   ScratchDir dir;
   const std::string path = dir.file("in.txt");
-  // CR before LF dropped; TABs to the next multiple of 8 columns; last line without LF
-  write_file(path, "a\tb\r\nabcdefgh\tx\r\n\t12\nlast");
+  // CR before LF dropped; a lone CR ends a record too (old Macintosh files); TABs to the
+  // next multiple of 8 columns; last line without LF
+  write_file(path, "a\tb\r\nabcdefgh\tx\r\t12\nlast");
   ASSERT_TRUE(rl::open(45, path, rl::Status::old));
   std::string s;
   int i = kSentI;
