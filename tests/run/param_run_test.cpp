@@ -1,6 +1,8 @@
 // Whole-program runs of the runtime parameter file: choosing it, building it through the
 // dialogue, reading its fixed lines with the coordinate and header lists, and every way
-// the reading can stop.
+// the reading can stop. A file that reads goes on to its Tests (the fixture climate
+// covers the periods; see tests/fixtures/params/make_climate.py) and to the normal end.
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -57,8 +59,8 @@ void prepare(const ScratchDir &dir, const std::vector<std::string> &lines,
   write_file(dir / "params.txt", text);
 }
 
-// The transcript from the opening of the fixture parameter file to the exit pause:
-// every echo of the fixed lines and the lists, laid out by their formats.
+// The transcript from the opening of the fixture parameter file to the end of the
+// fixed-line echo: every echo of the fixed lines and the lists, laid out by their formats.
 std::string fixture_echo() {
   return "\n" + at50("Run time parameters file opened") + pad("params.txt", 60) + "\n" + "\n" +
          at50("Climate variable file opened") + pad("climate.txt", 50) + "\n" +
@@ -82,7 +84,36 @@ std::string fixture_echo() {
          "\n No adaptive power transformation applied to predictands.\n" +
          "\n No spline hi-pass filtering applied to tree rings.\n" +
          "\n Minimum acceptible correlation between nests:  0.50\n" +
-         "\n No spline variance stabilization is being applied.\n" + " \n" + exit_pause + "\n";
+         "\n No spline variance stabilization is being applied.\n";
+}
+
+// The Test echo of a runtime parameters line "PDSI  `dist`  1  1800  5  0  2  90  2  2  2
+// 0.000  0  0" (the fixture's, and the dialogue's below) under the JJA season.
+std::string test_echo(int ntest, int dist) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                " Test: %3d    PDSI  JJA%7d    1   1800     5     0      2     90      2      2"
+                "      2   0.000      0       0\n",
+                ntest, dist);
+  return line;
+}
+
+// What a Test set-up prints first: the time-dependent filter (none here), the column
+// header and the Test echo.
+std::string test_opening(int ntest, int dist) {
+  return std::string("\n No time-dependent reconstruction is being done:\n") +
+         " No spline high-pass or low-pass filtering applied.\n" +
+         "\n              DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  "
+         "SCALE  SAVE    WGT   HPLP   NBOOT\n" +
+         test_echo(ntest, dist);
+}
+
+// The normal end: status 0, the closing blank line and the exit pause last.
+void expect_normal_end(const vok::test::RunResult &r) {
+  EXPECT_EQ(r.status, 0);
+  const std::string end = " \n" + exit_pause + "\n";
+  ASSERT_GE(r.out.size(), end.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
 }
 
 TEST(ParamRun, NamedFileIsReadAndEchoed) {
@@ -102,10 +133,11 @@ TEST(ParamRun, NamedFileIsReadAndEchoed) {
     }
     prepare(dir, lines, v.eol);
     const auto r = run_program(boot_exe, dir, use_params);
-    EXPECT_EQ(r.status, 0);
-    const std::string expected = fixture_echo();
-    ASSERT_GE(r.out.size(), expected.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - expected.size()), expected);
+    // The echo exactly, the Test set-up straight after it, then the normal end.
+    const std::string expected = fixture_echo() + test_opening(1, 500);
+    EXPECT_EQ(count_of(r.out, expected), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "\n Test: "), 1);
+    expect_normal_end(r);
   }
 }
 
@@ -142,6 +174,7 @@ TEST(ParamRun, ChoosingTheFile) {
     EXPECT_EQ(count_of(r.out, "\n TRIED AGAIN BUT FAILED, FOOL! SO STOP!\n" + fatal_pause + "\n"),
               c.fool ? 1 : 0);
     EXPECT_EQ(count_of(r.out, "No spline variance stabilization"), c.read ? 1 : 0);
+    EXPECT_EQ(count_of(r.out, test_echo(1, 500)), c.read ? 1 : 0);
     if (c.quit) {
       EXPECT_EQ(count_of(r.out, "Exit VOK_r4k1m7x_ZADovi"), 0) << r.out;
       EXPECT_FALSE(fs::exists(dir / "VOK_r4k1m7x_Params_File.txt"));
@@ -286,7 +319,7 @@ TEST(ParamRun, FixedLineMessages) {
       {"AR model period 3", {{9, "3"}}, "\n No spline variance stabilization", Ending::normal},
       {"negative stabilisation period",
        {{18, "-5"}},
-       "\n Minimum acceptible correlation between nests:  0.50\n \n" + exit_pause + "\n",
+       "\n Minimum acceptible correlation between nests:  0.50\n" + test_opening(1, 500),
        Ending::normal},
       {"stabilisation of 100 years",
        {{18, "100"}},
@@ -348,9 +381,9 @@ TEST(ParamRun, FixedLineMessages) {
       ASSERT_GE(tail.size(), fatal_pause.size() + 1);
       EXPECT_EQ(tail.substr(tail.size() - fatal_pause.size() - 1), fatal_pause + "\n") << tail;
       break;
-    case Ending::normal:
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n") << tail;
+    case Ending::normal: // through the Test set-up (the season code varies here)
+      EXPECT_EQ(count_of(r.out, "\n Test:   1    PDSI  "), 1) << r.out;
+      expect_normal_end(r);
       break;
     }
   }
@@ -491,7 +524,17 @@ TEST(ParamRun, DialogueBuildsTheFileAndItIsReadBack) {
                            "\n t=1 regression model order selection criterion chosen\n",
                            "\n Minimum acceptible correlation between nests:  0.50\n"})
     EXPECT_EQ(count_of(r.out, echo), 1) << echo;
-  EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n");
+  // Its three runtime parameters lines are run as Tests 1 to 3, in order.
+  const auto test1 = r.out.find(test_opening(1, 500));
+  const auto test2 = r.out.find(test_opening(2, 600));
+  const auto test3 = r.out.find(test_opening(3, 700));
+  ASSERT_NE(test1, std::string::npos) << r.out;
+  ASSERT_NE(test2, std::string::npos) << r.out;
+  ASSERT_NE(test3, std::string::npos) << r.out;
+  EXPECT_LT(test1, test2);
+  EXPECT_LT(test2, test3);
+  EXPECT_EQ(count_of(r.out, "\n Test: "), 3);
+  expect_normal_end(r);
 }
 
 // The real Colorado network: 42 grid points with their precipitation, 53 headers.
