@@ -5,14 +5,10 @@
 #include <string>
 
 #include "stats/arrays.hpp"
+#include "datafiles/run_mode.hpp"
 #include "stats/lagged_matrix.hpp"
 
 namespace vok {
-
-// Run modes as rdcrns tells them apart.
-inline constexpr int mode_reconstruct = 0;
-inline constexpr int mode_scan_headers = 1;
-inline constexpr int mode_scan_correlations = 2;
 
 // Missing codes of the chronology table.
 inline constexpr float crn_missing = -9.99f;

@@ -59,6 +59,19 @@ void reset_working_years(HeaderTable &hdrs) {
     hdrs.working.set(h, hdrs.records(h).first_year, hdrs.records(h).last_year);
 }
 
+void header_columns(HeaderTable &hdrs) {
+  const std::size_t n = static_cast<std::size_t>(hdrs.count());
+  hdrs.lat.resize(n);
+  hdrs.lon.resize(n);
+  hdrs.sites.resize(n);
+  for (int h = 1; h <= hdrs.count(); ++h) {
+    const std::size_t i = static_cast<std::size_t>(h - 1);
+    hdrs.lat[i] = hdrs.records(h).lat;
+    hdrs.lon[i] = hdrs.records(h).lon;
+    hdrs.sites[i] = hdrs.records(h).site;
+  }
+}
+
 void open_grid_file(std::string_view name) {
   if (!rl::open(list_unit, name, rl::Status::old)) {
     rl::write(rl::console_out, "(/1x,'ERROR FINDING GRID COORDINATES FILE: ',a)", name);
@@ -224,6 +237,7 @@ void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs) {
   }
   hdrs.working.assign(mxs + 1);
   reset_working_years(hdrs);
+  header_columns(hdrs);
   rl::write(rl::console_out, "(1x,'Number of tree-ring headers formally read',t50,'==> ',i4)",
             count);
   rl::close(list_unit);

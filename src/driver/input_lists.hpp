@@ -4,6 +4,7 @@
 // on unit 10, between fixed lines 5 and 7 of the runtime parameter file.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stats/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
@@ -44,11 +45,20 @@ struct HeaderTable {
   // common span of the chronologies read in row count() + 1. It has mxs + 1 rows and is
   // passed whole, never through a leading dimension.
   YearTable working;
+  // The records' latitudes, longitudes and site records as columns, header h at index
+  // h - 1, for the chronology search and reader, which take one array per field. Built
+  // with the records (header_columns).
+  std::vector<float> lat;
+  std::vector<float> lon;
+  std::vector<std::string> sites;
   int count() const { return records.size(); }
 };
 
 // Sets the working years of every header to the header's years.
 void reset_working_years(HeaderTable &hdrs);
+
+// Builds the coordinate and site-record columns of the table from its records.
+void header_columns(HeaderTable &hdrs);
 
 // The lists a run reads besides the parameter file.
 struct InputLists {

@@ -5,6 +5,7 @@
 #include "driver/input_lists.hpp"
 #include "driver/param_file.hpp"
 #include "driver/point_climate.hpp"
+#include "driver/radius_attempt.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
@@ -29,12 +30,20 @@ namespace {
   TestState test;
   PointState point;
   PointClimate climate;
+  RadiusAttempt attempt;
   while (begin_test(st, settings, lists, tests, test)) {
     for (int k = 1; k <= lists.grid.process.size(); ++k) {
       climate_of_point(k, st, settings, lists, tests, test, point, climate);
-      // The radius attempts of the point follow here (chronologies, months, passes and
-      // nests); a +500 km retry is a transition back to a new attempt at the wider
-      // radius, the point's climate kept.
+      // The radius attempts of the point: each selects, reads and prepares the chronologies
+      // at the point's radius, the point's climate kept.
+      for (bool again = true; again;) {
+        again = false;
+        if (radius_attempt(st, settings, lists, test, point, attempt) ==
+            AttemptEnd::chronologies_ready) {
+          // The month and pass loops follow here. When no chronology passes screening they
+          // widen point.radius by 500 km and set `again` for a new attempt.
+        }
+      }
     }
     // The end of the Test follows here (its files closed, the actual-data tables).
   }

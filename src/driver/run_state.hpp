@@ -4,17 +4,11 @@
 #include <array>
 #include <string>
 
+#include "datafiles/run_mode.hpp"
 #include "driver/limits.hpp"
 #include "stats/bootstrap.hpp"
 
 namespace vok {
-
-// Run modes chosen by the start-up questions.
-enum RunMode : int {
-  mode_reconstruct = 0,      // fit and reconstruct (default)
-  mode_scan_headers = 1,     // list the chronologies within the radius of each grid point
-  mode_scan_correlations = 2 // write the screening lists, fit no model
-};
 
 struct RunState {
   Limits lim{};
