@@ -1,7 +1,8 @@
 // Whole-program runs of the runtime parameter file: choosing it, building it through the
 // dialogue, reading its fixed lines with the coordinate and header lists, and every way
 // the reading can stop. A file that reads goes on to its Tests (the fixture climate
-// covers the periods; see tests/fixtures/params/make_climate.py) and to the normal end.
+// covers the periods and every header has its chronology; see tests/fixtures/params/
+// README.md) and to the normal end.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -48,10 +49,11 @@ std::vector<std::string> fixture_lines() {
   return lines;
 }
 
-// Copies the fixture input files into `dir` and writes params.txt from `lines`.
+// Copies the fixture input files (lists, climate field, chronology files) into `dir` and
+// writes params.txt from `lines`.
 void prepare(const ScratchDir &dir, const std::vector<std::string> &lines,
              const std::string &eol = "\n") {
-  for (const char *f : {"climate.txt", "coords.txt", "headers.txt"})
+  for (const char *f : {"climate.txt", "coords.txt", "headers.txt", "CO.crns", "NZ.crns"})
     fs::copy_file(fixtures / f, dir / f);
   std::string text;
   for (const std::string &l : lines)
@@ -138,6 +140,15 @@ TEST(ParamRun, NamedFileIsReadAndEchoed) {
     EXPECT_EQ(count_of(r.out, expected), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "\n Test: "), 1);
     expect_normal_end(r);
+    // The flagged point's chronologies: only NZ001 reaches the year the periods and two lags
+    // need (1990), so the radius widens from 500 km in 50 km steps until it reaches NZ001
+    // (11729 km by the spherical law of cosines, computed independently in Python).
+    const std::string listing = read_file(dir / "PDSI_JJA_00500_001_90cl_0.00wgt_noAR_out.txt");
+    EXPECT_EQ(count_of(listing, "KM RADIUS, ADD 50 KM"), 225);
+    EXPECT_EQ(count_of(listing, "\r\n GRID POINT:     2  -107.25  38.75    1 SERIES FOUND WITHIN"
+                                "   11750 KM\r\n"),
+              1);
+    EXPECT_EQ(count_of(listing, "   ==> NUMBER OF SERIES FOUND AND READ IN:   1\r\n"), 1);
   }
 }
 
@@ -540,10 +551,12 @@ TEST(ParamRun, DialogueBuildsTheFileAndItIsReadBack) {
 // The real Colorado network: 42 grid points with their precipitation, 53 headers.
 TEST(ParamRun, ColoradoNetwork) {
   const fs::path data = fs::path(VOK_SOURCE_DIR) / ".." / "shared" / "data" / "colorado";
-  if (!fs::exists(data / "headers_co.txt"))
-    GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
+  const char *files[] = {"ppt_co.txt", "coords_co.txt", "headers_co.txt", "CO.crns"};
+  for (const char *f : files)
+    if (!fs::exists(data / f))
+      GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
   ScratchDir dir;
-  for (const char *f : {"ppt_co.txt", "coords_co.txt", "headers_co.txt"})
+  for (const char *f : files)
     fs::create_symlink(fs::absolute(data / f), dir / f);
   auto lines = fixture_lines();
   lines[0] = "ppt_co.txt";
@@ -567,6 +580,9 @@ TEST(ParamRun, ColoradoNetwork) {
                             at50("Number of tree-ring headers formally read") + "  53\n";
   EXPECT_NE(r.out.find(lists), std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n");
+  // Every point reads its chronologies from CO.crns.
+  const std::string listing = read_file(dir / "PDSI_JJA_00500_001_90cl_0.00wgt_noAR_out.txt");
+  EXPECT_EQ(count_of(listing, "   ==> NUMBER OF SERIES FOUND AND READ IN:"), 42);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Whole runs through the Test loop: each runtime parameters line a Test over every grid
-// point of the process list, up to the climate of each point; the ways a Test stops the
-// run; the Colorado network.
+// point of the process list, up to the climate and the chronologies of each point; the ways
+// a Test stops the run; the Colorado network.
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -28,12 +28,13 @@ const std::string exit_pause = "*** Exit VOK_r4k1m7x_ZADovi ***";
 const std::string fatal_pause = "*** Fatal Exit VOK_r4k1m7x_ZADovi ***";
 const std::string use_params = "\n\n\n\ny\nparams.txt\n";
 
+// A runtime parameters line; MINS 2 selects both Colorado chronologies of the fixture.
 struct Line {
-  int dist = 500, armod = 1, nlag = 2, save = 0, nboot = 0;
+  int dist = 500, mins = 2, armod = 1, nlag = 2, save = 0, nboot = 0;
   std::string text() const {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d", "PDSI", dist,
-                  10, 1800, 5, armod, nlag, 90, 2, 2, save, 1.0, 0, nboot);
+                  mins, 1800, 5, armod, nlag, 90, 2, 2, save, 1.0, 0, nboot);
     return buf;
   }
 };
@@ -50,7 +51,7 @@ std::vector<std::string> fixed_lines() {
 // The fixture inputs in `dir` and a parameter file of `lines` and the runtime lines.
 void prepare(const ScratchDir &dir, const std::vector<std::string> &lines,
              const std::vector<std::string> &tests) {
-  for (const char *f : {"climate.txt", "coords.txt", "headers.txt"})
+  for (const char *f : {"climate.txt", "coords.txt", "headers.txt", "CO.crns", "NZ.crns"})
     fs::copy_file(fixtures / f, dir / f);
   std::string text;
   for (const std::string &l : lines)
@@ -60,18 +61,22 @@ void prepare(const ScratchDir &dir, const std::vector<std::string> &lines,
   write_file(dir / "params.txt", text);
 }
 
+// The files a run wrote in `dir` (its inputs and captured streams left out).
 std::set<std::string> outputs(const ScratchDir &dir) {
+  const std::set<std::string> inputs = {"climate.txt", "coords.txt", "headers.txt",
+                                        "params.txt",  "CO.crns",    "NZ.crns"};
   std::set<std::string> names;
   for (const auto &e : fs::directory_iterator(dir.path())) {
     const std::string n = e.path().filename().string();
-    if (n.rfind("vok_std", 0) != 0 && n != "climate.txt" && n != "coords.txt" &&
-        n != "headers.txt" && n != "params.txt")
+    if (n.rfind("vok_std", 0) != 0 && !inputs.contains(n))
       names.insert(n);
   }
   return names;
 }
 
-// The fixture run: points 1 and 3 flagged, AR modelling, the power transformation.
+// The fixture run: points 1 and 3 flagged, AR modelling, the power transformation; each
+// point selects and reads both Colorado chronologies (MINS 2 within DIST 500), which end the
+// point until the month loop exists.
 TEST(TestLoopRun, OneTestOverTheProcessList) {
   ScratchDir dir;
   prepare(dir, fixed_lines(), {Line().text()});
@@ -80,7 +85,7 @@ TEST(TestLoopRun, OneTestOverTheProcessList) {
   const std::string tail =
       "\n              DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  SCALE  "
       "SAVE    WGT   HPLP   NBOOT\n"
-      " Test:   1    PDSI  JJA    500   10   1800     5     1      2     90      2      2      0"
+      " Test:   1    PDSI  JJA    500    2   1800     5     1      2     90      2      2      0"
       "   1.000      0       0\n\n"
       "   NUM   GPT    LAT    LON   MON  MOD  IFYR  ILYR   DIS  NSR  NTR  EIG  EV1  ORD   RSQ    "
       "CVRE   NYV    R2     RR      RE      CE       RMSE\n \n" +
@@ -88,7 +93,7 @@ TEST(TestLoopRun, OneTestOverTheProcessList) {
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 
-  const std::string p = "PDSI_JJA_00500_010_90cl_1.00wgt_AR_";
+  const std::string p = "PDSI_JJA_00500_002_90cl_1.00wgt_AR_";
   EXPECT_EQ(outputs(dir), (std::set<std::string>{p + "out.txt", p + "mod_stat.txt",
                                                  p + "mod1_stat.txt", p + "mod2_stat.txt",
                                                  p + "nest_screen.txt", "climate_Stats.txt"}));
@@ -102,6 +107,24 @@ TEST(TestLoopRun, OneTestOverTheProcessList) {
   EXPECT_NE(listing.find("   PDSI GRID POINT     3:"), std::string::npos);
   EXPECT_EQ(count_of(listing, "SKEW AFTER:"), 2);
   EXPECT_EQ(count_of(listing, "    JJA    1941   1960    1  "), 2);
+  // The chronologies of each point: selection, reading and truncation to MINC 5 (the first
+  // four years have 1-4 cores), their prewhitening. Distances by the spherical law of
+  // cosines on the 6387.195 km sphere, computed independently in Python.
+  EXPECT_EQ(count_of(listing, "\r\n GRID POINT:     1  -108.50  37.25    2 SERIES FOUND WITHIN"
+                              "     500 KM\r\n"),
+            1);
+  EXPECT_EQ(count_of(listing, "\r\n GRID POINT:     3  -105.50  40.00    2 SERIES FOUND WITHIN"
+                              "     500 KM\r\n"),
+            1);
+  EXPECT_EQ(count_of(listing, "KM RADIUS, ADD 50 KM"), 0);
+  EXPECT_EQ(count_of(listing, "   ==> FILE CO.crns   OPENED AND READ"), 2);
+  for (const char *read : {"      1    1  1180  1963      5.57 km   CO  CO021 Schulman",
+                           "      2    2  1614  1964    409.86 km   CO  CO033 El Dorado",
+                           "      1    1  1180  1963    407.06 km   CO  CO021 Schulman",
+                           "      2    2  1614  1964     19.95 km   CO  CO033 El Dorado"})
+    EXPECT_EQ(count_of(listing, read), 1) << read;
+  EXPECT_EQ(count_of(listing, "   ==> NUMBER OF SERIES FOUND AND READ IN:   2\r\n"), 2);
+  EXPECT_EQ(count_of(listing, "   ==> AUTOREGRESSIVELY PREWHITEN TREE-RING DATA\r\n"), 2);
 }
 
 // Two Tests and trailing blank lines: each Test its own files and its own pass over the
@@ -119,14 +142,20 @@ TEST(TestLoopRun, TwoTests) {
   EXPECT_EQ(count_of(r.out, " Test:   1    PDSI"), 1);
   EXPECT_EQ(count_of(r.out, " Test:   2    PDSI"), 1);
   EXPECT_EQ(count_of(r.out, " Test:   3"), 0);
-  const std::string l1 = read_file(dir / "PDSI_JJA_00500_010_90cl_1.00wgt_AR_out.txt");
-  const std::string l2 = read_file(dir / "PDSI_JJA_00600_010_90cl_1.00wgt_noAR_out.txt");
+  const std::string l1 = read_file(dir / "PDSI_JJA_00500_002_90cl_1.00wgt_AR_out.txt");
+  const std::string l2 = read_file(dir / "PDSI_JJA_00600_002_90cl_1.00wgt_noAR_out.txt");
   EXPECT_EQ(count_of(l1, "PDSI GRID POINT"), 2);
   EXPECT_EQ(count_of(l2, "PDSI GRID POINT"), 2);
-  EXPECT_EQ(count_of(l1, "AUTOREGRESSIVELY PREWHITEN"), 2);
-  EXPECT_EQ(count_of(l2, "AUTOREGRESSIVELY PREWHITEN"), 0);
-  EXPECT_TRUE(fs::exists(dir / "PDSI_JJA_00500_010_90cl_1.00wgt_AR_boot_stats.txt"));
-  EXPECT_TRUE(fs::exists(dir / "PDSI_JJA_00600_010_90cl_1.00wgt_noAR_tr_used.txt"));
+  EXPECT_EQ(count_of(l1, "NUMBER OF SERIES FOUND AND READ IN:   2"), 2);
+  EXPECT_EQ(count_of(l2, "NUMBER OF SERIES FOUND AND READ IN:   2"), 2);
+  // ARMOD 1 prewhitens the climate and the chronologies of each point, ARMOD 0 neither.
+  for (const char *what :
+       {"AUTOREGRESSIVELY PREWHITEN PDSI DATA", "AUTOREGRESSIVELY PREWHITEN TREE-RING DATA"}) {
+    EXPECT_EQ(count_of(l1, what), 2) << what;
+    EXPECT_EQ(count_of(l2, what), 0) << what;
+  }
+  EXPECT_TRUE(fs::exists(dir / "PDSI_JJA_00500_002_90cl_1.00wgt_AR_boot_stats.txt"));
+  EXPECT_TRUE(fs::exists(dir / "PDSI_JJA_00600_002_90cl_1.00wgt_noAR_tr_used.txt"));
   EXPECT_EQ(count_of(read_file(dir / "climate_Stats.txt"), "\r\n"), 3);
 }
 
@@ -187,13 +216,15 @@ TEST(TestLoopRun, StopsOfTheTestLoop) {
 
 // The Colorado network: 42 grid points of monthly precipitation 1901-2019, the water-year
 // sum, bootstrap replicates, AR modelling and the power transformation; the run reaches
-// every grid point.
+// every grid point and reads its chronologies.
 TEST(TestLoopRun, ColoradoNetwork) {
   const fs::path data = fs::path(VOK_SOURCE_DIR) / ".." / "shared" / "data" / "colorado";
-  if (!fs::exists(data / "ppt_co.txt"))
-    GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
+  const char *files[] = {"ppt_co.txt", "coords_co.txt", "headers_co.txt", "CO.crns"};
+  for (const char *f : files)
+    if (!fs::exists(data / f))
+      GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
   ScratchDir dir;
-  for (const char *f : {"ppt_co.txt", "coords_co.txt", "headers_co.txt"})
+  for (const char *f : files)
     fs::create_symlink(fs::absolute(data / f), dir / f);
   auto lines = fixed_lines();
   lines[0] = "ppt_co.txt";
@@ -212,13 +243,16 @@ TEST(TestLoopRun, ColoradoNetwork) {
   const auto r = run_program(boot_exe, dir, use_params);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - exit_pause.size() - 1), exit_pause + "\n");
-  const std::string listing = read_file(dir / "PDSI_OtS_00500_010_90cl_1.00wgt_AR_out.txt");
+  const std::string listing = read_file(dir / "PDSI_OtS_00500_002_90cl_1.00wgt_AR_out.txt");
   EXPECT_EQ(count_of(listing, "PDSI GRID POINT"), 42);
   EXPECT_NE(listing.find("   PDSI GRID POINT    42:"), std::string::npos);
   EXPECT_EQ(count_of(listing, "   ==> PDSI DATA READ:   1901  2019   119 YEARS\r\n"), 42);
   EXPECT_EQ(count_of(listing, "SEASONALIZING REDUCES NUMBER OF YEARS TO:   1902  2019   118\r\n"),
             42);
   EXPECT_EQ(count_of(listing, "    OtS    1931   2000    1  "), 42);
+  // Every point reads its chronologies from CO.crns.
+  EXPECT_EQ(count_of(listing, "\r\n GRID POINT:"), 42);
+  EXPECT_EQ(count_of(listing, "   ==> NUMBER OF SERIES FOUND AND READ IN:"), 42);
   const std::string stats = read_file(dir / "ppt_co_Stats.txt");
   EXPECT_EQ(count_of(stats, "\r\n"), 43);
   EXPECT_EQ(stats.find("NaN"), std::string::npos);
