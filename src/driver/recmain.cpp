@@ -3,6 +3,7 @@
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/input_lists.hpp"
+#include "driver/month_pass.hpp"
 #include "driver/param_file.hpp"
 #include "driver/point_climate.hpp"
 #include "driver/radius_attempt.hpp"
@@ -31,6 +32,8 @@ namespace {
   PointState point;
   PointClimate climate;
   RadiusAttempt attempt;
+  MonthPass months;
+  NestPass pass;
   while (begin_test(st, settings, lists, tests, test)) {
     for (int k = 1; k <= lists.grid.process.size(); ++k) {
       climate_of_point(k, st, settings, lists, tests, test, point, climate);
@@ -39,10 +42,12 @@ namespace {
       for (bool again = true; again;) {
         again = false;
         if (radius_attempt(st, settings, lists, test, point, attempt) ==
-            AttemptEnd::chronologies_ready) {
-          // The month and pass loops follow here. When no chronology passes screening they
-          // widen point.radius by 500 km and set `again` for a new attempt.
-        }
+                AttemptEnd::chronologies_ready &&
+            month_loop(st, settings, lists, test, point, climate, attempt, months, pass) ==
+                MonthsEnd::no_pass)
+          // Nothing passed screening: a new attempt at a radius 500 km wider, from the
+          // chronology selection, unless the radius bound abandons the point.
+          again = widen_radius(point, test, pass);
       }
     }
     // The end of the Test follows here (its files closed, the actual-data tables).

@@ -75,28 +75,42 @@ std::set<std::string> outputs(const ScratchDir &dir) {
 }
 
 // The fixture run: points 1 and 3 flagged, AR modelling, the power transformation; each
-// point selects and reads both Colorado chronologies (MINS 2 within DIST 500), which end the
-// point until the month loop exists.
+// point selects and reads both Colorado chronologies (MINS 2 within DIST 500) and is fitted.
 TEST(TestLoopRun, OneTestOverTheProcessList) {
   ScratchDir dir;
   prepare(dir, fixed_lines(), {Line().text()});
   const auto r = run_program(boot_exe, dir, use_params);
   EXPECT_EQ(r.status, 0) << r.out;
-  const std::string tail =
+  // The Test echo, the column header of the per-point summary lines, one summary line per
+  // processed point (its number, grid point, coordinates and season come from the inputs),
+  // then the normal end.
+  const std::string head =
       "\n              DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  SCALE  "
       "SAVE    WGT   HPLP   NBOOT\n"
       " Test:   1    PDSI  JJA    500    2   1800     5     1      2     90      2      2      0"
       "   1.000      0       0\n\n"
       "   NUM   GPT    LAT    LON   MON  MOD  IFYR  ILYR   DIS  NSR  NTR  EIG  EV1  ORD   RSQ    "
-      "CVRE   NYV    R2     RR      RE      CE       RMSE\n \n" +
-      exit_pause + "\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+      "CVRE   NYV    R2     RR      RE      CE       RMSE\n";
+  const auto at = r.out.rfind(head);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::vector<std::string> rest;
+  {
+    std::istringstream in(r.out.substr(at + head.size()));
+    for (std::string line; std::getline(in, line);)
+      rest.push_back(line);
+  }
+  ASSERT_EQ(rest.size(), 4u) << r.out.substr(at);
+  EXPECT_EQ(rest[0].substr(0, 33), "     1     1  37.25 -108.50  JJA ");
+  EXPECT_EQ(rest[1].substr(0, 33), "     2     3  40.00 -105.50  JJA ");
+  EXPECT_EQ(rest[2], " ");
+  EXPECT_EQ(rest[3], exit_pause);
 
+  // SAVE 0: the chronology-use list goes to the Test's implicit "tr_used.txt".
   const std::string p = "PDSI_JJA_00500_002_90cl_1.00wgt_AR_";
   EXPECT_EQ(outputs(dir), (std::set<std::string>{p + "out.txt", p + "mod_stat.txt",
                                                  p + "mod1_stat.txt", p + "mod2_stat.txt",
-                                                 p + "nest_screen.txt", "climate_Stats.txt"}));
+                                                 p + "nest_screen.txt", p + "tr_used.txt",
+                                                 "climate_Stats.txt"}));
   EXPECT_EQ(read_file(dir / "climate_Stats.txt"),
             "    LAT    LON    CALAVE    VERAVE     CALVAR      VERVAR     FRATIO    PROB\r\n"
             "  37.25 -108.50    41.326    31.354     558.837     180.361    3.098   0.0127\r\n"

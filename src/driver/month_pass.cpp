@@ -1,0 +1,382 @@
+// Month and bootstrap-pass loops, screening, the nests and the head of the nest loop.
+#include "driver/month_pass.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <span>
+
+#include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
+#include "driver/nest_acceptance.hpp"
+#include "driver/nest_calibration.hpp"
+#include "driver/nest_verification.hpp"
+#include "stats/components.hpp"
+#include "stats/screening.hpp"
+
+namespace vok {
+
+namespace {
+
+// Unit the eigen-analysis would print on (nothing is printed: print switch 0).
+constexpr int silent_unit = 72;
+
+// The no-pass line: nest 0, the (unset) nest years, the radius in whole km, the candidate
+// count, the column count and three zero model counts, then the text from column 93.
+constexpr const char *fmt_no_pass =
+    "(I6,F7.2,F8.2,2x,a3,i5,3i6,5i5,T93,'---  NO TREE RINGS PASSED SCREENING, ',"
+    "'SEARCH RADIUS INCREASED BY 500 KM  ---')";
+
+// A radius as the whole km the lines print (fraction cut off).
+int whole_km(float r) { return r >= -1.0e9f && r <= 1.0e9f ? static_cast<int>(r) : 0; }
+
+// Labels, distances and site records of the lagged columns, right after lagmat: chronology
+// k's columns get its header text with the lag tag in characters 83-90 and its distance.
+void label_columns(const HeaderTable &hdrs, const RadiusAttempt &at, int nlag, LaggedMatrix &lag,
+                   std::vector<std::string> &sites) {
+  static const char *const tags[3] = {" lag t 0", " lag t+1", " lag t+2"};
+  const int a = std::abs(nlag);
+  sites.assign(static_cast<std::size_t>(at.sel.count), std::string(90, ' '));
+  for (int k = 1; k <= at.sel.count; ++k) {
+    const int h = at.sel.headers(k);
+    sites[static_cast<std::size_t>(k - 1)] =
+        rl::fixlen(hdrs.sites[static_cast<std::size_t>(h - 1)], 90);
+    for (int l = 0; l < a; ++l) {
+      const int c = (k - 1) * a + 1 + l;
+      std::string label = rl::fixlen(hdrs.records(h).text, 90);
+      label.replace(82, 8, tags[l]);
+      lag.labels(c) = label;
+      lag.distances(c) = at.sel.distances(k);
+    }
+  }
+}
+
+// The slot's predictand of pass kboot: the prewhitened series when the predictand AR switch
+// is on, else the (filtered) replicate series; all seasonal years.
+void load_predictand(const TestState &ts, const PointState &pt, PointClimate &pc, int slot,
+                     int kboot, Vec<float> &y) {
+  const float *src =
+      ts.predictand_ar == 1 ? pc.prewhitened_series(slot, kboot - 1) : pc.series(slot, kboot - 1);
+  y.assign(pt.nyears);
+  std::copy(src, src + pt.nyears, y.data());
+}
+
+// Lagged matrix of the pass's plane, labelled and screened; sets the pass's largest
+// distance and candidate count. Returns the column count.
+int screen_pass(const RunState &st, const InputLists &lists, const TestState &ts,
+                const PointState &pt, const RadiusAttempt &at, MonthPass &mp, NestPass &pass) {
+  const HeaderTable &hdrs = lists.headers;
+  const int nlag = ts.line.nlag;
+  lagmat(nlag, hdrs.working, hdrs.count(), at.cube, pass.kboot, at.sel.count, at.counts,
+         at.sel.headers, mp.lag);
+  label_columns(hdrs, at, nlag, mp.lag, mp.sites);
+  // The number of lagged columns built (chronologies x |NLAG|), for every NLAG.
+  pass.nsr = at.sel.count * std::abs(nlag);
+  mp.scorr.assign(mp.lag.ncols, 0.0f);
+  Screen(pass.slot, std::span<const std::string>(st.month_codes), mp.lag, mp.sites, ts.line.dvar,
+         std::span<const float>(mp.predictand.data(), mp.predictand.raw().size()), pt.first_year,
+         pt.nyears, pt.cal.first, pt.cal.last, nlag, ts.line.armod, ts.screen, ts.ntail, mp.scorr,
+         units::listing, st.lim.mxs, pass.kboot);
+  pass.ncols = mp.lag.ncols;
+  pass.dis = -999.9f;
+  for (int j = 1; j <= pass.ncols; ++j)
+    pass.dis = std::max(pass.dis, mp.lag.distances(j));
+  return pass.ncols;
+}
+
+// Run mode 2: the screening list of the slot on unit 31, a header and one record per kept
+// column (characters 38 and 47 of the label shown as ':').
+void write_screening_list(const PointState &pt, const MonthPass &mp) {
+  rl::write(units::tr_used,
+            "('     LAT      LON     CORR      DIST     GPN     LAT      LON    ',"
+            "'|-------------------------- CHRONOLOGIES USED ---------------------------|')");
+  for (int j = 1; j <= mp.lag.ncols; ++j) {
+    std::string label = rl::fixlen(mp.lag.labels(j), 90);
+    label[37] = ':';
+    label[46] = ':';
+    rl::write(units::tr_used, "(a,f9.3,f10.1,i8,F8.2,F9.2,4X,a,4x,a))",
+              std::string_view(label).substr(32, 17), mp.scorr(j), mp.lag.distances(j), pt.g,
+              pt.lat, pt.lon, std::string_view(label).substr(0, 32),
+              std::string_view(label).substr(52, 38));
+  }
+}
+
+// Nest years of nest j: its last year lowered to the later of the two periods' last years
+// (written back into the nest table).
+NestYears nest_years(int j, const PointState &pt, NestTable &table) {
+  const int e = std::max(pt.cal.last, pt.ver.last);
+  if (table.last(j) > e)
+    table.last(j) = e;
+  NestYears y;
+  y.number = j;
+  y.first = table.first(j);
+  y.last = table.last(j);
+  return y;
+}
+
+// Years of the longest nest of the pass (nest rows 1..count, last years as lowered).
+int longest_nest(const PointState &pt, const NestTable &table, int count) {
+  const int e = std::max(pt.cal.last, pt.ver.last);
+  int rows = 1;
+  for (int j = 1; j <= count; ++j)
+    rows = std::max(rows, std::min(table.last(j), e) - table.first(j) + 1);
+  return rows;
+}
+
+// One nest of a pass: head, calibration, verification, acceptance.
+void run_nest(const NestContext &ctx, NestYears nest, PointClimate &pc, const TestState &ts,
+              MonthPass &mp) {
+  const NestPass &pass = ctx.pass;
+  const PointState &pt = ctx.pt;
+  mp.fit.stats = NestLineStats{};
+  if (pass.listing())
+    rl::write(units::listing,
+              "(/1x,'  ==> ',a,2x,'MODEL ',I4,3i6,' YEARS   CALIBRATION PERIOD:',2I6/)",
+              pass.month_code, nest.number, nest.first, nest.last, nest.length(), pt.cal.first,
+              pt.cal.last);
+  nest_head(mp.lag, mp.scorr, nest, pt.cal, ts.line.wgt, mp.set, mp.eig_work);
+  const ScreenedColumns cols{&mp.lag, &mp.scorr};
+  if (!calibrate_nest(ctx, nest, mp.set, mp.predictand, cols, mp.model, mp.fit, mp.ps))
+    return;
+  const int plane = pass.kboot - 1;
+  if (!verify_nest(ctx, nest, mp.model, mp.predictand, pc.ar_model(pass.slot, plane), mp.fit,
+                   mp.ps))
+    return;
+  accept_nest(ctx, nest, mp.model, pc.series(pass.slot, plane), mp.fit, mp.ps, mp.stores);
+}
+
+} // namespace
+
+void screening_header(int nlag, std::string_view dvar, std::string_view month_code) {
+  const char *tail = nullptr;
+  switch (nlag) {
+  case 1:
+  case -1:
+    tail = "' -- YEAR T ONLY IS CONSIDERED -- * PASS')";
+    break;
+  case 2:
+    tail = "' -- YEARS T,T+1 ONLY ARE CONSIDERED -- * PASS')";
+    break;
+  case 3:
+    tail = "' -- YEARS T,T+1,T+2 ARE CONSIDERED -- * PASS')";
+    break;
+  case -2:
+    tail = "' -- YEAR T+1 ONLY IS CONSIDERED -- * PASS')";
+    break;
+  case -3:
+    tail = "' -- YEAR T+2 ONLY IS CONSIDERED -- * PASS')";
+    break;
+  default:
+    return;
+  }
+  rl::write(units::listing,
+            std::string("(/1x,'  ==> SCREEN TREE RINGS FOR CORRELATION WITH ',a4,' -- ',a,") + tail,
+            dvar, month_code);
+}
+
+int fix_nests(const LaggedMatrix &lag, int nsel, int mxnest, NestTable &nests, Vec<int> &work) {
+  const int ncols = lag.ncols;
+  rl::write(units::listing, "(/1x,'  ==> DETERMINE THE NUMBER OF NESTED REGRESSION MODELS')");
+  nests.assign(std::max(ncols, 1), 0);
+  int count = 0;
+  if (ncols == 1 || nsel == 1) {
+    count = 1;
+    nests.set(1, lag.years.first(1), lag.years.last(1));
+  } else {
+    work.assign(ncols, 0);
+    nestyr(lag.years, nests, work, ncols, count);
+  }
+  rl::write(units::listing, "(/1x,'  ==> NUMBER OF NESTED REGRESSION MODELS: ',I3)", count);
+  std::vector<int> pairs;
+  pairs.reserve(static_cast<std::size_t>(2 * count));
+  for (int i = 1; i <= count; ++i) {
+    pairs.push_back(nests.first(i));
+    pairs.push_back(nests.last(i));
+  }
+  rl::write(units::listing, "((7x,'/',6(i5,1x,i5,' /')))", pairs);
+  if (count > mxnest) {
+    rl::write(rl::console_out,
+              "(/1x,'> You are trying to process too many nested models: ',i7,'  vs',i7)", count,
+              mxnest);
+    rl::write(rl::console_out,
+              "(1x,'> The program will not work. One way to fix this is to set the')");
+    rl::write(rl::console_out,
+              "(1x,'> starting year of the chronologies used to an earlier date in the'/"
+              "1x,'> parameter file to reduce the number of nested models. Simple, huh?')");
+    throw RunEnd(EndKind::limit, "more nested models than mxnest");
+  }
+  return count;
+}
+
+void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears &nest, Period cal,
+               float wgt, NestPredictors &set, Vec<float> &work) {
+  const int F = nest.first;
+  const int L = nest.last;
+  const int N = nest.length();
+  const int y0 = lag.years.first(lag.ncols + 1); // the matrix's first year
+  const int weight = wgt != 0.0f ? 1 : 0;
+
+  // The predictors: kept columns that cover the nest's first year, in column order.
+  int m = 0;
+  for (int j = 1; j <= lag.ncols; ++j)
+    if (lag.years.first(j) <= F)
+      ++m;
+  set.m = m;
+  set.values.assign(N, m, nest_missing);
+  set.counts.assign(N, m, -99);
+  set.corr.assign(m, 0.0f);
+  int p = 0;
+  for (int j = 1; j <= lag.ncols; ++j) {
+    if (lag.years.first(j) > F)
+      continue;
+    ++p;
+    set.corr(p) = scorr(j);
+    if (lag.years.last(j) >= L) {
+      const int r0 = F - y0 + 1;
+      std::copy(lag.values.col(j) + (r0 - 1), lag.values.col(j) + (r0 - 1 + N), set.values.col(p));
+      std::copy(lag.counts.col(j) + (r0 - 1), lag.counts.col(j) + (r0 - 1 + N), set.counts.col(p));
+    }
+  }
+
+  // The calibration block and its eigen-analysis.
+  const int n = cal.last - cal.first + 1;
+  const int c0 = cal.first - F + 1;
+  set.cal.assign(std::max(n, 0), m, nest_missing);
+  for (int q = 1; q <= m; ++q)
+    for (int i = 1; i <= n; ++i)
+      set.cal(i, q) = set.values(c0 + i - 1, q);
+  set.means.assign(m, 0.0f);
+  set.sd.assign(m, 0.0f);
+  set.eigenvalues.assign(m, 0.0f);
+  set.eigenvectors.assign(m, m, 0.0f);
+  work.assign(m, 0.0f);
+  int me = m;
+  if (m >= 1) {
+    corrmat(set.cal, set.corr.data(), n, m, set.means.data(), set.sd.data(), set.eigenvectors,
+            weight, wgt, 0, silent_unit);
+    pcaeig(set.eigenvectors, set.eigenvalues.data(), work.data(), me, 0, silent_unit);
+  }
+  set.k = me == 0 ? 0 : std::min(m, n - 1);
+  if (set.k < 0)
+    set.k = 0;
+
+  // Standardised over the nest years; with weighting, weighted and re-centred.
+  for (int q = 1; q <= m; ++q) {
+    float w = std::pow(std::fabs(set.corr(q)), wgt);
+    if (!(w >= 0.01f)) // below 0.01, or not a number
+      w = 0.01f;
+    float *x = set.values.col(q);
+    for (int t = 0; t < N; ++t) {
+      x[t] = (x[t] - set.means(q)) / set.sd(q);
+      if (weight == 1)
+        x[t] *= w;
+    }
+    if (weight == 1) {
+      float sum = 0.0f;
+      for (int t = 0; t < N; ++t)
+        sum += x[t];
+      const float mean = sum / static_cast<float>(N);
+      for (int t = 0; t < N; ++t)
+        x[t] -= mean;
+    }
+  }
+}
+
+bool widen_radius(PointState &pt, const TestState &ts, const NestPass &pass) {
+  const float wider = pt.radius + 500.0f;
+  if (!(wider <= retry_radius_bound)) {
+    rl::write(rl::console_out,
+              "(/1x,'NO TREE RINGS PASSED SCREENING WITHIN',i7,' KM: GRID POINT',i6,"
+              "' ABANDONED'/)",
+              whole_km(pt.radius), pt.g);
+    rl::write(units::listing,
+              "(/'   ==> NO TREE RINGS PASSED SCREENING WITHIN',i7,' KM: GRID POINT',i6,"
+              "' ABANDONED'/)",
+              whole_km(pt.radius), pt.g);
+    return false;
+  }
+  const int km = whole_km(pt.radius);
+  if (pass.kboot == 1) {
+    rl::write(units::model_stats, fmt_no_pass, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0, km,
+              pass.nsr, pass.ncols, 0, 0, 0);
+  } else if (ts.nboot >= 10) {
+    rl::write(rl::console_out, "(/1x,'Kboot: ',i3)", pass.kboot);
+    for (int unit : {rl::console_out, units::boot_model})
+      rl::write(unit, fmt_no_pass, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0, km, pass.nsr,
+                pass.ncols, 0, 0, 0);
+  }
+  pt.radius = wider;
+  rl::write(rl::console_out, "(/1x,'NO TREE RINGS PASSED SCREENING, SO ENLARGE SEARCH RADIUS BY "
+                             "500 KM AND TRY AGAIN!'/)");
+  rl::write(units::listing, "(/'   ==> NO TREE RINGS PASSED SCREENING, SO ENLARGE SEARCH RADIUS "
+                            "BY 500 KM AND TRY AGAIN!'/)");
+  return true;
+}
+
+MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &lists,
+                     const TestState &ts, PointState &pt, PointClimate &pc, RadiusAttempt &at,
+                     MonthPass &mp, NestPass &pass) {
+  const bool monthly = ts.monthly == 'Y' || ts.monthly == 'y';
+  const int first_slot = monthly ? 1 : season_slot;
+  const int last_slot = monthly ? 12 : season_slot;
+  for (int slot = first_slot; slot <= last_slot; ++slot) {
+    if (slot <= 12)
+      for (int q = 1; q <= 6; ++q)
+        mp.stores.monthly(slot, q) = nest_missing;
+    const std::string &code = st.month_codes[static_cast<std::size_t>(slot - 1)];
+    screening_header(ts.line.nlag, ts.line.dvar, code);
+    mp.passes = 0;
+    mp.nest_count = 0;
+    mp.accepted_first_pass = 0;
+    const int last_pass = st.run_mode == mode_scan_correlations ? 1 : ts.nboot + 1;
+    for (int kboot = 1; kboot <= last_pass; ++kboot) {
+      ++mp.passes;
+      pass = NestPass{};
+      pass.kboot = kboot;
+      pass.nboot = ts.nboot;
+      pass.slot = slot;
+      pass.month_code = code;
+      pass.ar1 = pc.ar_model(slot, kboot - 1)[0];
+      load_predictand(ts, pt, pc, slot, kboot, mp.predictand);
+      if (screen_pass(st, lists, ts, pt, at, mp, pass) == 0 &&
+          st.run_mode != mode_scan_correlations)
+        return MonthsEnd::no_pass;
+      if (st.run_mode == mode_scan_correlations) {
+        write_screening_list(pt, mp);
+        break; // no nest, no model: the next slot
+      }
+
+      if (kboot == 1) {
+        mp.nest_count =
+            fix_nests(mp.lag, at.sel.count, st.lim.mxnest, mp.ps.nest_table, mp.nest_work);
+        pass.nests = mp.nest_count;
+      } else {
+        pass.nests = mp.accepted_first_pass;
+      }
+      // Pass 1 runs the nests of the slot; the later passes the nests accepted on pass 1,
+      // by identity: nest j is the j-th accepted, whatever a replicate does to the others.
+      NestTable &table = kboot == 1 ? mp.ps.nest_table : mp.first_pass_nests;
+      mp.ps.start_pass(longest_nest(pt, table, pass.nests), pass.nests);
+      const NestContext ctx{rs, ts, pt, pass};
+      for (int j = 1; j <= pass.nests; ++j) {
+        NestYears nest = nest_years(j, pt, table);
+        if (kboot >= 2)
+          nest.identity = j;
+        run_nest(ctx, nest, pc, ts, mp);
+      }
+      if (kboot == 1) {
+        mp.accepted_first_pass = mp.ps.accepted;
+        mp.first_pass_nests.assign(mp.ps.accepted);
+        for (int c = 1; c <= mp.ps.accepted; ++c)
+          mp.first_pass_nests.set(c, mp.ps.accepted_years.first(c), mp.ps.accepted_years.last(c));
+        if (ts.nboot >= 10 && mp.ps.accepted >= 1)
+          mp.stores.boot_stats.assign(ts.nboot + 1, 10, mp.ps.accepted, nest_missing);
+      }
+      // The splicing of the pass's nests follows here.
+    }
+    // The bootstrap summaries and the point's tables of the slot follow here.
+  }
+  return MonthsEnd::done;
+}
+
+} // namespace vok
