@@ -786,6 +786,30 @@ void backspace(int unit) {
   u.mode = Mode::none;
 }
 
+long mark(int unit) {
+  auto it = g_units.find(unit);
+  if (it == g_units.end()) return 0;
+  UnitState &u = it->second;
+  std::fflush(u.fp);
+  if (u.mode != Mode::writing) return std::ftell(u.fp);
+  std::fseek(u.fp, 0, SEEK_END);
+  return std::ftell(u.fp);
+}
+
+void cut_back(int unit, long at) {
+  auto it = g_units.find(unit);
+  if (it == g_units.end() || at < 0) return;
+  UnitState &u = it->second;
+  if (u.mode != Mode::writing) return; // nothing written since the mark
+  std::fflush(u.fp);
+  long end = std::ftell(u.fp);
+  if (at >= end) return;
+  if (ftruncate(fileno(u.fp), at) != 0) write_failed(u.name);
+  std::fseek(u.fp, at, SEEK_SET);
+  u.pending.clear();
+  while (!u.starts.empty() && u.starts.back() >= at) u.starts.pop_back();
+}
+
 bool is_open(int unit) { return g_units.count(unit) != 0; }
 
 std::string unit_name(int unit) {

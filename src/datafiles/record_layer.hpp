@@ -122,6 +122,12 @@ std::string unit_name(int unit);
 // Flushes and closes every connected unit (ends of the run).
 void close_all();
 
+// Where the next record written on `unit` would start (0 when the unit is not connected),
+// and cutting a unit back to such a mark: the records written since are removed from the
+// file. Used to drop the results of an attempt that is abandoned.
+long mark(int unit);
+void cut_back(int unit, long at);
+
 // Units written without an open by name (6 is the console; 19-24, 50-58 and 31 are
 // tables) go to the file registered here; a unit with no registered name goes to
 // "fort.<unit>".

@@ -1,5 +1,8 @@
 #include "driver/recmain.hpp"
 
+#include <array>
+#include <iterator>
+
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/input_lists.hpp"
@@ -15,6 +18,27 @@
 namespace vok {
 
 namespace {
+
+// Result files whose lines and blocks come from completed month slots: model statistics,
+// chronology use, decadal files, bootstrap statistics and the nest screen. Their ends are
+// marked before each radius attempt, so that an abandoned attempt leaves nothing in them.
+constexpr int result_units[] = {
+    units::model_stats,     units::first_nest,      units::second_model,    units::tr_used,
+    units::dec_first,       units::dec_first + 1,   units::dec_first + 2,   units::dec_first + 3,
+    units::dec_first + 4,   units::dec_first + 5,   units::dec_first + 6,   units::dec_first + 7,
+    units::dec_recs,        units::boot_summary,    units::dec_iptrecs,     units::boot_model,
+    units::nest_screen};
+using ResultMarks = std::array<long, std::size(result_units)>;
+
+ResultMarks mark_results() {
+  ResultMarks m{};
+  for (std::size_t i = 0; i < std::size(result_units); ++i) m[i] = rl::mark(result_units[i]);
+  return m;
+}
+
+void cut_back_results(const ResultMarks &m) {
+  for (std::size_t i = 0; i < std::size(result_units); ++i) rl::cut_back(result_units[i], m[i]);
+}
 
 // The stages of the run in order. Every way out is a RunEnd.
 [[noreturn]] void run(RunState &st) {
@@ -41,13 +65,18 @@ namespace {
       // at the point's radius, the point's climate kept.
       for (bool again = true; again;) {
         again = false;
+        const ResultMarks marks = mark_results();
         if (radius_attempt(st, settings, lists, test, point, attempt) ==
                 AttemptEnd::chronologies_ready &&
             month_loop(st, settings, lists, test, point, climate, attempt, months, pass) ==
-                MonthsEnd::no_pass)
-          // Nothing passed screening: a new attempt at a radius 500 km wider, from the
-          // chronology selection, unless the radius bound abandons the point.
+                MonthsEnd::no_pass) {
+          // Nothing passed screening: what the attempt's completed month slots wrote to the
+          // result files is dropped (the listing keeps the record of every attempt); a new
+          // attempt follows at a radius 500 km wider, from the chronology selection, unless
+          // the radius bound abandons the point.
+          cut_back_results(marks);
           again = widen_radius(point, test, pass);
+        }
       }
     }
     // The end of the Test follows here (its files closed, the actual-data tables).

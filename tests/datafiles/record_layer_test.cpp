@@ -594,6 +594,32 @@ TEST(RecordFiles, InputRecordConventions) {
   rl::close(45);
 }
 
+// Marking a unit and cutting it back removes exactly the records written since the mark,
+// on a unit opened by name and on one opened implicitly after the mark.
+TEST(RecordFiles, CutBackToAMark) {
+  ScratchDir dir;
+  const std::string path = dir.file("cut.txt");
+  ASSERT_TRUE(rl::open(47, path, rl::Status::unknown));
+  rl::write(47, "(a)", "kept");
+  const long m = rl::mark(47);
+  rl::write(47, "(i3)", 1);
+  rl::write(47, "(i3)", 2);
+  rl::cut_back(47, m);
+  rl::write(47, "(a)", "after");
+  rl::cut_back(47, rl::mark(47)); // nothing written since: no change
+  rl::close(47);
+  EXPECT_EQ(read_file(path), "kept\r\nafter\r\n");
+
+  const std::string implicit = dir.file("implicit.txt");
+  rl::set_implicit_name(48, implicit);
+  const long none = rl::mark(48);
+  EXPECT_EQ(none, 0);
+  rl::write(48, "(a)", "dropped");
+  rl::cut_back(48, none);
+  rl::close(48);
+  EXPECT_EQ(read_file(implicit), "");
+}
+
 TEST(RecordFiles, OldRequiresTheFile) {
   ScratchDir dir;
   const std::string path = dir.file("missing.txt");
