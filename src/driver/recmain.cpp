@@ -5,6 +5,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/end_of_test.hpp"
 #include "driver/input_lists.hpp"
 #include "driver/month_pass.hpp"
 #include "driver/param_file.hpp"
@@ -58,7 +59,9 @@ void cut_back_results(const ResultMarks &m) {
   RadiusAttempt attempt;
   MonthPass months;
   NestPass pass;
+  ActualPowers powers;
   while (begin_test(st, settings, lists, tests, test)) {
+    begin_test_summary(months.stores.test_summary, lists.grid.process.size(), tests.ntest);
     for (int k = 1; k <= lists.grid.process.size(); ++k) {
       climate_of_point(k, st, settings, lists, tests, test, point, climate);
       // The radius attempts of the point: each selects, reads and prepares the chronologies
@@ -71,17 +74,19 @@ void cut_back_results(const ResultMarks &m) {
             month_loop(st, settings, lists, test, point, climate, attempt, months, pass) ==
                 MonthsEnd::no_pass) {
           // Nothing passed screening: what the attempt's completed month slots wrote to the
-          // result files is dropped (the listing keeps the record of every attempt); a new
-          // attempt follows at a radius 500 km wider, from the chronology selection, unless
-          // the radius bound abandons the point.
+          // result files and the Test summary is dropped (the listing keeps the record of
+          // every attempt); a new attempt follows at a radius 500 km wider, from the
+          // chronology selection, unless the radius bound abandons the point.
           cut_back_results(marks);
+          forget_point_summary(months.stores.test_summary, k, tests.ntest);
           again = widen_radius(point, test, pass);
         }
       }
+      end_of_point(k, st, test, point, powers);
     }
-    // The end of the Test follows here (its files closed, the actual-data tables).
+    end_of_test(st, lists, tests, test, point, powers);
   }
-  // After the last Test: the Test-comparison files follow here, then the normal end.
+  after_last_test(lists, tests, test, months.stores.test_summary);
   throw RunEnd(EndKind::normal);
 }
 

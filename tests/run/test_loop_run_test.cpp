@@ -105,12 +105,14 @@ TEST(TestLoopRun, OneTestOverTheProcessList) {
   EXPECT_EQ(rest[2], " ");
   EXPECT_EQ(rest[3], exit_pause);
 
-  // SAVE 0: the chronology-use list goes to the Test's implicit "tr_used.txt".
+  // SAVE 0: the chronology-use list goes to the Test's implicit "tr_used.txt"; with the
+  // power transformation the actual-data tables are the transformed and back-transformed.
   const std::string p = "PDSI_JJA_00500_002_90cl_1.00wgt_AR_";
-  EXPECT_EQ(outputs(dir), (std::set<std::string>{p + "out.txt", p + "mod_stat.txt",
-                                                 p + "mod1_stat.txt", p + "mod2_stat.txt",
-                                                 p + "nest_screen.txt", p + "tr_used.txt",
-                                                 "climate_Stats.txt"}));
+  EXPECT_EQ(outputs(dir),
+            (std::set<std::string>{p + "out.txt", p + "mod_stat.txt", p + "mod1_stat.txt",
+                                   p + "mod2_stat.txt", p + "nest_screen.txt",
+                                   p + "tr_used.txt", "PDSI_ptAct_JJA.txt",
+                                   "PDSI_iptAct_JJA.txt", "climate_Stats.txt"}));
   EXPECT_EQ(read_file(dir / "climate_Stats.txt"),
             "    LAT    LON    CALAVE    VERAVE     CALVAR      VERVAR     FRATIO    PROB\r\n"
             "  37.25 -108.50    41.326    31.354     558.837     180.361    3.098   0.0127\r\n"
