@@ -29,6 +29,19 @@ constexpr std::size_t max_record = 16u << 20;
 // would otherwise run for hours.
 constexpr long work_budget = 10'000'000;
 
+// The position after a positioning descriptor (nX, TRn, Tn, TLn; TL stops at column 1).
+std::size_t moved(const FmtNode &n, std::size_t pos) {
+  const auto w = static_cast<std::size_t>(n.w);
+  switch (n.kind) {
+  case FmtNode::T:
+    return w - 1;
+  case FmtNode::TL:
+    return pos > w ? pos - w : 0;
+  default:
+    return pos + w;
+  }
+}
+
 // ---------------------------------------------------------------------------------
 // Output under a format
 
@@ -106,13 +119,9 @@ bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) 
       break;
     case FmtNode::X:
     case FmtNode::TR:
-      st.pos += static_cast<std::size_t>(n.w);
-      break;
     case FmtNode::T:
-      st.pos = static_cast<std::size_t>(n.w - 1);
-      break;
     case FmtNode::TL:
-      st.pos = st.pos > static_cast<std::size_t>(n.w) ? st.pos - static_cast<std::size_t>(n.w) : 0;
+      st.pos = moved(n, st.pos);
       break;
     case FmtNode::Slash:
       for (int r = 0; r < n.rep; ++r) {
@@ -281,13 +290,9 @@ bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
       break;
     case FmtNode::X:
     case FmtNode::TR:
-      st.pos += static_cast<std::size_t>(n.w);
-      break;
     case FmtNode::T:
-      st.pos = static_cast<std::size_t>(n.w - 1);
-      break;
     case FmtNode::TL:
-      st.pos = st.pos > static_cast<std::size_t>(n.w) ? st.pos - static_cast<std::size_t>(n.w) : 0;
+      st.pos = moved(n, st.pos);
       break;
     case FmtNode::Slash:
       for (int r = 0; r < n.rep; ++r)
