@@ -373,6 +373,7 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
           mp.stores.boot_stats.assign(ts.nboot + 1, 10, mp.ps.accepted, nest_missing);
       }
       // The splicing of the pass's nests follows here.
+      splice_pass(SpliceInputs{st, rs, ts, pt, pc, pass, table, pass.nests}, mp.ps, mp.splice);
     }
     // The bootstrap summaries and the point's tables of the slot follow here.
   }

@@ -17,6 +17,7 @@
 #include "driver/radius_attempt.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
+#include "driver/splicing_stage.hpp"
 #include "driver/test_setup.hpp"
 #include "stats/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
@@ -45,6 +46,7 @@ struct MonthPass {
   NestPassState ps;
   NestStores stores;
   Vec<float> eig_work;
+  SpliceState splice; // what the splicing of each pass leaves for the slot's summaries
   int passes = 0; // passes run in the slot in progress (or the last slot)
 };
 
