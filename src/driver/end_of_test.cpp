@@ -18,14 +18,6 @@ constexpr int nest_limit_unit = 68; // nest-limit file
 constexpr int table_unit = 41;      // the actual-data tables (after the bootstrap summary)
 constexpr int compare_unit = 9;     // the Test-comparison files (after the climate field)
 
-// Opens `unit` on `name`, replacing a file of that name; a file that cannot be created
-// ends the run with a message.
-void open_new(int unit, const std::string &name) {
-  if (!rl::open(unit, name, rl::Status::unknown)) {
-    rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
-    throw RunEnd(EndKind::fatal);
-  }
-}
 
 void close_range(int first, int last) {
   for (int u = first; u <= last; ++u)
@@ -62,7 +54,7 @@ float back_transformed(const TestRun &run, const ActualPowers &powers, int i, in
 template <class Value>
 void write_actual_table(const std::string &name, const PointState &pt, const TestRun &run, int cols,
                         const char *number_format, Value value) {
-  open_new(table_unit, name);
+  open_or_stop(table_unit, name);
   rl::write(table_unit, "(2i6,t20,'!Actual data first and last years')", pt.first_year,
             pt.last_year);
   rl::write(table_unit, "(2i6,t20,'!Calibration first and last years')", pt.cal.first, pt.cal.last);
@@ -181,7 +173,7 @@ void test_comparison_files(const GridList &grid, int ntest, const Cube<float> &s
   std::vector<float> values(static_cast<std::size_t>(ntest > 0 ? ntest : 0));
   for (int q = 1; q <= 5; ++q) {
     rl::rewind(units::params);
-    open_new(compare_unit, names[static_cast<std::size_t>(q - 1)]);
+    open_or_stop(compare_unit, names[static_cast<std::size_t>(q - 1)]);
     // The runtime parameter file, every line as a 100-character record. A line that does
     // not read is copied as far as it was read; the end of the file ends the copy (a unit
     // not connected has nothing to copy).

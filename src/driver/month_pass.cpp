@@ -8,9 +8,12 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/boot_summaries.hpp"
+#include "driver/monthly_tables.hpp"
 #include "driver/nest_acceptance.hpp"
 #include "driver/nest_calibration.hpp"
 #include "driver/nest_verification.hpp"
+#include "driver/point_tables.hpp"
 #include "stats/components.hpp"
 #include "stats/screening.hpp"
 
@@ -376,6 +379,15 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
       splice_pass(SpliceInputs{st, rs, ts, pt, pc, pass, table, pass.nests}, mp.ps, mp.splice);
     }
     // The bootstrap summaries and the point's tables of the slot follow here.
+    if (st.run_mode == mode_reconstruct)
+      bootstrap_summaries(SummaryInputs{ts, pt, mp.accepted_first_pass, mp.first_pass_nests,
+                                        mp.stores.boot_stats},
+                          mp.splice);
+    if (mp.passes >= 1)
+      point_tables(st, ts, pt, pc, slot, mp.splice);
+    if (monthly && slot == 12) // the point's twelve months are done: its monthly tables
+      write_monthly_tables(ts, pt, lists.grid.points(pt.g).label, mp.stores.monthly,
+                           mp.splice.monthly);
   }
   return MonthsEnd::done;
 }

@@ -47,19 +47,6 @@ constexpr const char *console_head_2 =
 
 [[noreturn]] void stop(EndKind kind) { throw RunEnd(kind); }
 
-// Creates a per-Test file: opened, closed with deletion and opened again, so that it is
-// written from its start whatever stood there and whatever the unit was connected to.
-void create_file(int unit, const std::string &name) {
-  bool ok = rl::open(unit, name, rl::Status::unknown);
-  if (ok) {
-    rl::close(unit, true);
-    ok = rl::open(unit, name, rl::Status::unknown);
-  }
-  if (!ok) {
-    rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
-    stop(EndKind::fatal);
-  }
-}
 
 // Writes `value` with `fmt` into positions first..first+width-1 of `s`, then turns the
 // leading blanks of the field into zeros as the prefix's zero fill does: for each
@@ -553,6 +540,19 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
     run.actual = std::move(grown);
   }
   return true;
+}
+
+void open_or_stop(int unit, const std::string &name) {
+  if (!rl::open(unit, name, rl::Status::unknown)) {
+    rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
+    throw RunEnd(EndKind::fatal);
+  }
+}
+
+void create_file(int unit, const std::string &name) {
+  open_or_stop(unit, name);
+  rl::close(unit, true);
+  open_or_stop(unit, name);
 }
 
 } // namespace vok

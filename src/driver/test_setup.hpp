@@ -182,4 +182,11 @@ void parlbl(int item, int value, std::string &label);
 bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,
                 TestState &ts);
 
+// Opens `unit` on `name` (status "UNKNOWN"); a file that cannot be opened or created ends
+// the run with "ERROR CREATING FILE: name" and the fatal exit.
+void open_or_stop(int unit, const std::string &name);
+// Creates a result file: opened, closed with deletion and opened again, so that it is
+// written from its start whatever stood there and whatever the unit was connected to.
+void create_file(int unit, const std::string &name);
+
 } // namespace vok

@@ -348,7 +348,7 @@ TEST_F(Loops, PassCounts) {
     EXPECT_EQ(mp_.accepted_first_pass, 1);
     EXPECT_EQ(pass_.nests, 1);
     const std::string list = file("out.txt");
-    EXPECT_EQ(count_of(list, "NUMBER OF NESTED REGRESSION MODELS:   1"), 1);
+    EXPECT_EQ(count_of(list, "==> NUMBER OF NESTED REGRESSION MODELS:   1"), 1);
     EXPECT_EQ(count_of(list, "SCREEN TREE RINGS FOR CORRELATION WITH PDSI -- JJA"), 1);
     EXPECT_EQ(count_of(list, "JJA  MODEL    1  1650  1960   311 YEARS"), 1);
     const std::string boot = file("boot_stat.txt");
@@ -395,7 +395,7 @@ TEST_F(Loops, LaterPassesRunTheNestsOfPass1) {
   }
   const std::string list = file("out.txt");
   EXPECT_NE(list.find("/ 1800  1984 / 1710  1984 / 1650  1984 /"), std::string::npos);
-  EXPECT_EQ(count_of(list, "NUMBER OF NESTED REGRESSION MODELS:"), 1);
+  EXPECT_EQ(count_of(list, "==> NUMBER OF NESTED REGRESSION MODELS:"), 1);
 }
 
 // A build whose mxnest is 0: the first slot's one nest is listed, then the limit exit.

@@ -158,7 +158,7 @@ std::map<int, PointListing> read_listing(const std::string &text) {
       ++p->screenings;
       p->passed = rows;
       rows.clear();
-    } else if (rec.find("NUMBER OF NESTED REGRESSION MODELS:") != std::string::npos) {
+    } else if (rec.find("==> NUMBER OF NESTED REGRESSION MODELS:") != std::string::npos) {
       const int count = std::atoi(rec.substr(rec.find(':') + 1).c_str());
       std::string pairs;
       for (std::size_t q = r + 1; q < recs.size() && recs[q].rfind("       /", 0) == 0; ++q)

@@ -111,7 +111,8 @@ TEST(TestLoopRun, OneTestOverTheProcessList) {
   EXPECT_EQ(outputs(dir),
             (std::set<std::string>{p + "out.txt", p + "mod_stat.txt", p + "mod1_stat.txt",
                                    p + "mod2_stat.txt", p + "nest_screen.txt",
-                                   p + "tr_used.txt", "PDSI_ptAct_JJA.txt",
+                                   p + "nest_corr_param.txt", p + "tr_used.txt",
+                                   "PDSI_ptAct_JJA.txt",
                                    "PDSI_iptAct_JJA.txt", "climate_Stats.txt"}));
   EXPECT_EQ(read_file(dir / "climate_Stats.txt"),
             "    LAT    LON    CALAVE    VERAVE     CALVAR      VERVAR     FRATIO    PROB\r\n"
