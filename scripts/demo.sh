@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds both programs and runs vokrecon_boot on the
-# example answers in examples/, in the scratch folder scratch/demo.
+# Installs what the build needs, builds both programs and runs a whole reconstruction with
+# vokrecon_boot on the example network examples/network (see its README.md), in a fresh
+# copy of it at scratch/demo; then lists the result files the run wrote and its exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_TESTS=OFF >/dev/null
 cmake --build build-demo -j "$(nproc 2>/dev/null || echo 2)" --target vokrecon_boot vokrecon_field
-mkdir -p scratch/demo
+rm -rf scratch/demo
+mkdir -p scratch
+cp -R examples/network scratch/demo
 cd scratch/demo
 status=0
-../../build-demo/vokrecon_boot < ../../examples/startup_answers.txt || status=$?
+../../build-demo/vokrecon_boot < answers.txt || status=$?
 echo
-echo "Exit status: $status. Files written in scratch/demo:"
-ls -l
+echo "Result files written in scratch/demo:"
+# Everything in the folder that the example itself does not hold.
+written=()
+for f in *; do
+  [ -e "../../examples/network/$f" ] || written+=("$f")
+done
+if [ ${#written[@]} -gt 0 ]; then ls -l -- "${written[@]}"; else echo "(none)"; fi
+echo "Exit status of vokrecon_boot: $status"
+exit "$status"
