@@ -29,4 +29,6 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
   fi
   grep -E '^Done|^#[0-9]+ *DONE' "build-fuzz/$name.log" | tail -n 1
 done
+# One whole run of the sanitizer build on a small Colorado set-up (skipped without the data).
+bash scripts/sanitizer_run.sh build-fuzz
 echo "All tests passed."
