@@ -599,10 +599,17 @@ void con_put(std::string_view s) {
   std::fwrite(o.data(), 1, o.size(), con_out());
 }
 
+// Ends a partial record left by '$' before the unit is read, positioned or closed.
+void end_pending(UnitState &u) {
+  if (u.pending.empty()) return;
+  std::fputs("\r\n", u.fp);
+  u.pending.clear();
+}
+
 void close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
   UnitState &u = it->second;
   if (u.fp) {
-    if (!u.pending.empty()) std::fputs("\r\n", u.fp);
+    end_pending(u);
     std::fclose(u.fp);
   }
   if (remove_file) {
@@ -700,10 +707,7 @@ int unit_record(int unit, std::string &rec) {
     return 1;
   }
   UnitState &u = it->second;
-  if (!u.pending.empty()) {
-    std::fputs("\r\n", u.fp);
-    u.pending.clear();
-  }
+  end_pending(u);
   if (u.mode == Mode::writing) {
     std::fflush(u.fp);
     std::fseek(u.fp, 0, SEEK_CUR);
@@ -766,10 +770,7 @@ void rewind(int unit) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return;
   UnitState &u = it->second;
-  if (!u.pending.empty()) {
-    std::fputs("\r\n", u.fp);
-    u.pending.clear();
-  }
+  end_pending(u);
   std::fflush(u.fp);
   std::fseek(u.fp, 0, SEEK_SET);
   u.starts.clear();
@@ -780,10 +781,7 @@ void backspace(int unit) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return;
   UnitState &u = it->second;
-  if (!u.pending.empty()) {
-    std::fputs("\r\n", u.fp);
-    u.pending.clear();
-  }
+  end_pending(u);
   std::fflush(u.fp);
   if (u.starts.empty()) return;
   std::fseek(u.fp, u.starts.back(), SEEK_SET);
