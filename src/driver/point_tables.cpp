@@ -37,26 +37,35 @@ std::string table_name(Table t, const RunState &st, const TestState &ts, const P
 }
 
 
-// Low-pass of column `src` rows 1..k into column `dst` rows 1..k. A source holding the
-// missing code in that range leaves `dst` missing: a spline through -99.99 means nothing.
-// A failed spline leaves its marker in row 1 and the missing code in the other rows.
+// Low-pass of column `src` rows 1..k into column `dst` rows 1..k. Each run of rows holding
+// values is smoothed on its own and rows holding the missing code stay missing, so a few
+// missing rows (a reconstruction ending before the calibration and verification years end)
+// cannot blank a whole column; a run shorter than the spline's four values stays missing,
+// and a failed spline leaves its marker in the run's first row and the missing code in the
+// other rows.
 void lowpass_column(Mat<float> &x, int src, int dst, int k, int capacity, std::vector<float> &in,
                     std::vector<float> &out) {
-  if (k < 1)
-    return;
-  in.assign(static_cast<std::size_t>(k), 0.0f);
-  for (int r = 1; r <= k; ++r) {
-    in[static_cast<std::size_t>(r - 1)] = x(r, src);
-    if (x(r, src) == spliced_missing) {
-      for (int q = 1; q <= k; ++q)
-        x(q, dst) = spliced_missing;
-      return;
-    }
-  }
-  out.assign(static_cast<std::size_t>(k), spliced_missing);
-  SPLINE(k, in.data(), out.data(), lowpass_period, capacity);
   for (int r = 1; r <= k; ++r)
-    x(r, dst) = out[static_cast<std::size_t>(r - 1)];
+    x(r, dst) = spliced_missing;
+  for (int r = 1; r <= k;) {
+    if (x(r, src) == spliced_missing) {
+      ++r;
+      continue;
+    }
+    const int a = r;
+    while (r <= k && x(r, src) != spliced_missing)
+      ++r;
+    const int len = r - a;
+    if (len < 4)
+      continue;
+    in.resize(static_cast<std::size_t>(len));
+    for (int i = 0; i < len; ++i)
+      in[static_cast<std::size_t>(i)] = x(a + i, src);
+    out.assign(static_cast<std::size_t>(len), spliced_missing);
+    SPLINE(len, in.data(), out.data(), lowpass_period, capacity);
+    for (int i = 0; i < len; ++i)
+      x(a + i, dst) = out[static_cast<std::size_t>(i)];
+  }
 }
 
 // Bootstrap replicate table of `nboot` replicates (store columns 2..nboot+1), rows 1..n.

@@ -164,6 +164,23 @@ TEST(PointTables, WithoutBootstrapEveryColumnByHand) {
   EXPECT_EQ(rec[1].find("NaN"), std::string::npos);
 }
 
+// A reconstruction that ends before the later of the calibration and verification last
+// years leaves missing rows at the end of the prediction columns: their low-passes are
+// smoothed over the rows that hold values and stay missing only on the missing rows.
+TEST(PointTables, MissingRowsDoNotBlankTheLowPass) {
+  Fixture f;
+  for (int r = 81; r <= 90; ++r)
+    f.sp.obs_predint(r) = miss;
+  f.run();
+  for (int r = 1; r <= 80; ++r) {
+    EXPECT_NEAR(f.x(r, 16), 0.2f, tol) << r;
+    EXPECT_NEAR(f.x(r, 17), line(1899 + r) - 0.2f, tol) << r;
+    EXPECT_NEAR(f.x(r, 18), line(1899 + r) + 0.2f, tol) << r;
+  }
+  for (int c = 16; c <= 18; ++c)
+    expect_column(f, c, 81, 100, nullptr);
+}
+
 TEST(PointTables, BootstrapMediansAndLimitsByHand) {
   Fixture f(10);
   f.run();
