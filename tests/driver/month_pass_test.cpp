@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vok::test::count_of;
+using vok::test::edited_params;
 using vok::test::read_file;
 using vok::test::write_file;
 
@@ -288,17 +289,8 @@ protected:
     at_ = {};
     mp_ = {};
     pass_ = {};
-    std::istringstream in(read_file(fixtures / "params.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-      lines.push_back(l);
-    lines.resize(19);
-    for (const auto &[n, t] : changes)
-      lines[static_cast<std::size_t>(n - 1)] = t;
-    std::string text;
-    for (const std::string &l : lines)
-      text += l + "\n";
-    write_file(dir_ / "params.txt", text + line.text() + "\n");
+    write_file(dir_ / "params.txt",
+               edited_params(fixtures / "params.txt", changes, {line.text()}, "\n"));
     vok::init_run_state(st_);
     st_.lim = vok::boot_limits;
     ASSERT_TRUE(vok::rl::open(8, "params.txt", vok::rl::Status::old));

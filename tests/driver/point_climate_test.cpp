@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using vok::EndKind;
 using vok::test::count_of;
+using vok::test::edited_params;
 using vok::test::read_file;
+using vok::test::seeds_after;
 using vok::test::write_file;
 
 const fs::path fixtures = vok::test::repo_root() / "tests" / "fixtures" / "tests";
@@ -43,10 +45,7 @@ struct Line {
   }
 };
 
-struct Change {
-  int line;
-  std::string text;
-};
+using Change = std::pair<int, std::string>; // (line number, text)
 
 // Fixed lines of the fixture with a June-August mean and a water-year sum.
 const std::vector<Change> jja = {};
@@ -81,17 +80,8 @@ protected:
     ts_ = {};
     pt_ = {};
     pc_ = {};
-    std::istringstream in(read_file(fixtures / "params.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-      lines.push_back(l);
-    lines.resize(19);
-    for (const Change &c : changes)
-      lines[static_cast<std::size_t>(c.line - 1)] = c.text;
-    std::string text;
-    for (const std::string &l : lines)
-      text += l + "\n";
-    write_file(dir_ / "params.txt", text + line.text() + "\n");
+    write_file(dir_ / "params.txt",
+               edited_params(fixtures / "params.txt", changes, {line.text()}, "\n"));
     vok::init_run_state(st_);
     st_.lim = vok::boot_limits;
     ASSERT_TRUE(vok::rl::open(8, "params.txt", vok::rl::Status::old));
@@ -337,17 +327,6 @@ TEST_F(Climate, GridPointsOfTheProcessList) {
   EXPECT_EQ(count_of(list, "PDSI GRID POINT"), 2);
 }
 
-// Wichmann-Hill seeds after `draws` draws from the start of the run, in closed form.
-vok::SeedBlock seeds_after(long long draws) {
-  const auto step = [&](long long s, long long a, long long m) {
-    long long r = 1, b = a % m;
-    for (long long e = draws; e > 0; e >>= 1, b = b * b % m)
-      if (e & 1)
-        r = r * b % m;
-    return static_cast<int>(s * r % m);
-  };
-  return {step(12848, 171, 30269), step(13079, 172, 30307), step(22085, 170, 30323)};
-}
 
 // The climate replicates: all thirteen slots drawn, so that the seeds after a point are
 // the generator's after 13 x NBOOT x n draws; every replicate keeps its series' rank order.

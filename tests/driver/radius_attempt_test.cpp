@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 using vok::AttemptEnd;
 using vok::EndKind;
 using vok::test::count_of;
+using vok::test::edited_params;
 using vok::test::read_file;
+using vok::test::seeds_after;
 using vok::test::write_file;
 
 const fs::path fixtures = vok::test::repo_root() / "tests" / "fixtures" / "attempt";
@@ -75,16 +77,9 @@ protected:
     pt_ = {};
     pc_ = {};
     at_ = {};
-    std::istringstream in(read_file(fixtures / "params.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-      lines.push_back(l);
-    lines.resize(19);
-    lines[15] = std::to_string(hipass);
-    std::string text;
-    for (const std::string &l : lines)
-      text += l + "\n";
-    write_file(dir_ / "params.txt", text + line.text() + "\n");
+    write_file(dir_ / "params.txt", edited_params(fixtures / "params.txt",
+                                                  {{16, std::to_string(hipass)}}, {line.text()},
+                                                  "\n"));
     vok::init_run_state(st_);
     st_.lim = vok::boot_limits;
     st_.lim.mxs = mxs;
@@ -260,17 +255,6 @@ TEST_F(Attempt, LaggedSeriesLimit) {
   }
 }
 
-// Wichmann-Hill seeds after `draws` draws from the start of the run, in closed form.
-vok::SeedBlock seeds_after(long long draws) {
-  const auto step = [&](long long s, long long a, long long m) {
-    long long r = 1, b = a % m;
-    for (long long e = draws; e > 0; e >>= 1, b = b * b % m)
-      if (e & 1)
-        r = r * b % m;
-    return static_cast<int>(s * r % m);
-  };
-  return {step(12848, 171, 30269), step(13079, 172, 30307), step(22085, 170, 30323)};
-}
 
 // With NBOOT 20 the tree-ring replicates follow the climate's in the random stream, all
 // 20 of chronology 1, then those of chronology 2, then 3: the seeds after the attempt are

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vok::EndKind;
 using vok::test::count_of;
+using vok::test::edited_params;
 using vok::test::read_file;
 using vok::test::write_file;
 
@@ -46,10 +47,7 @@ struct Line {
 };
 
 // Fixed line `n` (1-based) replaced by `text`.
-struct Change {
-  int line;
-  std::string text;
-};
+using Change = std::pair<int, std::string>; // (line number, text)
 
 // A scratch folder holding the fixture inputs, the console redirected to a file, and the
 // stages up to the Test set-up driven directly.
@@ -64,19 +62,7 @@ protected:
   // Writes params.txt: the fixture's fixed lines with `changes`, the column-header line,
   // then `tests` as the runtime parameters lines.
   void params(const std::vector<Change> &changes, const std::vector<std::string> &tests) {
-    std::istringstream in(read_file(fixtures / "params.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-      lines.push_back(l);
-    lines.resize(19);
-    for (const Change &c : changes)
-      lines[static_cast<std::size_t>(c.line - 1)] = c.text;
-    std::string text;
-    for (const std::string &l : lines)
-      text += l + "\n";
-    for (const std::string &t : tests)
-      text += t + "\n";
-    write_file(dir_ / "params.txt", text);
+    write_file(dir_ / "params.txt", edited_params(fixtures / "params.txt", changes, tests, "\n"));
   }
 
   // Reads the fixed lines and sets up the first Test. The kind of end when the run stops.

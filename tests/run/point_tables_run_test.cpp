@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vok::test::edited_params;
 using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
@@ -49,27 +50,17 @@ TEST(PointTablesRun, ColoradoSave2Nboot20) {
     }
     write_file(dir / "coords_co.txt", text);
   }
-  std::istringstream in(read_file(fixtures / "params.txt"));
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);)
-    lines.push_back(l);
-  lines.resize(19);
-  const std::map<int, std::string> changes = {{1, "ppt_co.txt"},
+  const std::vector<std::pair<int, std::string>> changes = {{1, "ppt_co.txt"},
                                               {3, "coords_co.txt"},
                                               {4, "(2f10.4,1x,a1)"},
                                               {6, "headers_co.txt"},
                                               {7, "1931 1990"},
                                               {8, "1901 1930"},
                                               {15, "YES"}};
-  for (const auto &[k, v] : changes)
-    lines[static_cast<std::size_t>(k - 1)] = v;
   char runtime[128];
   std::snprintf(runtime, sizeof runtime, "%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d", "PDSI",
                 100, 8, 1700, 5, 1, 2, 90, 2, 2, 2, 1.0, 0, 20);
-  std::string text;
-  for (const std::string &l : lines)
-    text += l + "\r\n";
-  write_file(dir / "params.txt", text + runtime + "\r\n");
+  write_file(dir / "params.txt", edited_params(fixtures / "params.txt", changes, {runtime}));
 
   const auto r = run_program(boot_exe, dir, use_params);
   ASSERT_EQ(r.status, 0) << r.out;

@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vok::test::count_of;
+using vok::test::edited_params;
 using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
@@ -32,17 +33,7 @@ const std::string scan_headers = "\n\ny\n\ny\nparams.txt\n";
 // followed by the runtime parameters line `test`.
 std::string params(const std::vector<std::pair<int, std::string>> &changes,
                    const std::string &test) {
-  std::istringstream in(read_file(fixtures / "params.txt"));
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);)
-    lines.push_back(l);
-  lines.resize(19);
-  for (const auto &[n, text] : changes)
-    lines[static_cast<std::size_t>(n - 1)] = text;
-  std::string text;
-  for (const std::string &l : lines)
-    text += l + "\r\n";
-  return text + test + "\r\n";
+  return edited_params(fixtures / "params.txt", changes, {test});
 }
 
 std::string runtime_line(int dist, int mins, int minfy, int armod, int nboot) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafiles/record_layer.hpp"
+#include "stats/bootstrap.hpp"
 #include "support/test_support_core.hpp"
 
 namespace vok::test {
@@ -69,6 +70,20 @@ template <class Fn> std::vector<std::string> unit_records(int unit, Fn fn) {
   fn();
   vok::rl::close(unit);
   return split_crlf(read_file(path));
+}
+
+// The Wichmann-Hill seeds after `draws` draws from the run's start (12848, 13079, 22085),
+// in closed form: each seed is multiplied by its multiplier to the power draws, modulo its
+// modulus.
+inline SeedBlock seeds_after(long long draws) {
+  const auto step = [&](long long s, long long a, long long m) {
+    long long r = 1, b = a % m;
+    for (long long e = draws; e > 0; e >>= 1, b = b * b % m)
+      if (e & 1)
+        r = r * b % m;
+    return static_cast<int>(s * r % m);
+  };
+  return {step(12848, 171, 30269), step(13079, 172, 30307), step(22085, 170, 30323)};
 }
 
 } // namespace vok::test

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -87,6 +89,32 @@ inline std::vector<std::string> split_crlf(const std::string &text) {
     at = end + 2;
   }
   return records;
+}
+
+
+// A runtime parameter file made from the file `base`: its first 19 lines (the fixed lines
+// and the column-header line), line n replaced by `text` for each change (n, text), then
+// the runtime parameters lines `tests`; every record ends with `eol`.
+inline std::string edited_params(const std::filesystem::path &base,
+                                 const std::vector<std::pair<int, std::string>> &changes,
+                                 const std::vector<std::string> &tests,
+                                 const std::string &eol = "\r\n") {
+  std::istringstream in(read_file(base));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r')
+      l.pop_back();
+    lines.push_back(l);
+  }
+  lines.resize(19);
+  for (const auto &[n, text] : changes)
+    lines.at(static_cast<std::size_t>(n - 1)) = text;
+  std::string out;
+  for (const std::string &l : lines)
+    out += l + eol;
+  for (const std::string &t : tests)
+    out += t + eol;
+  return out;
 }
 
 // Number of non-overlapping occurrences of `what` in `text`.
