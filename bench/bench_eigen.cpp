@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/components.hpp"
 
 #if defined(VOK_HAVE_LAPACK)

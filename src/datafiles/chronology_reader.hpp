@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "datafiles/run_mode.hpp"
 #include "stats/lagged_matrix.hpp"
 

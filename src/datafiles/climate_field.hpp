@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

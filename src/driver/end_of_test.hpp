@@ -25,7 +25,7 @@
 #include "driver/point_climate.hpp"
 #include "driver/run_state.hpp"
 #include "driver/test_setup.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

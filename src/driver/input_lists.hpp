@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
 
 namespace vok {

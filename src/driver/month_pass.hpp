@@ -19,7 +19,7 @@
 #include "driver/run_state.hpp"
 #include "driver/splicing_stage.hpp"
 #include "driver/test_setup.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
 #include "stats/nests.hpp"
 

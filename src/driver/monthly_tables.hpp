@@ -8,7 +8,7 @@
 #include "driver/point_climate.hpp"
 #include "driver/splicing_stage.hpp"
 #include "driver/test_setup.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

@@ -14,7 +14,7 @@
 #include "driver/point_climate.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/test_setup.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/autoregression.hpp"
 #include "stats/lagged_matrix.hpp"
 #include "stats/nests.hpp"

@@ -11,7 +11,7 @@
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
 #include "driver/test_setup.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

@@ -10,7 +10,7 @@
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
 #include "driver/test_setup.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
 #include "stats/search.hpp"
 

@@ -10,7 +10,7 @@
 #include "driver/input_lists.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

@@ -7,7 +7,7 @@
 // is its rows() (the row extent it was sized with). Vectors point at element 1. Wide sums are
 // accumulated in double and rounded to single precision once per stored result; the
 // eigen-solver works in single precision throughout.
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

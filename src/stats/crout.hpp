@@ -4,7 +4,7 @@
 // implicit partial pivoting, and the forward and back substitution for one right-hand side.
 //
 // Matrices are column-major, indexed from 1; a matrix's leading dimension is its rows().
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

@@ -9,7 +9,7 @@
 // column's last year from the wrong row.
 #include <string>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 

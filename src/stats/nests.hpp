@@ -1,6 +1,6 @@
 #pragma once
 // Nest periods: the first and last years of the nested regression models of a month.
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
 
 namespace vok {

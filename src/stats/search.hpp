@@ -3,7 +3,7 @@
 // cover the years a grid point needs and lie within the search radius of it.
 #include <span>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
 
 namespace vok {

@@ -9,7 +9,7 @@
 // axis runs from the earliest first year to the latest last year of the nests passed.
 #include <span>
 
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 #include "stats/lagged_matrix.hpp"
 
 namespace vok {

@@ -1,7 +1,7 @@
 #pragma once
 // Stepwise regression of the standardised predictand on unit-variance principal component
 // scores, the choice of the model order, and its leave-one-out cross-validation.
-#include "stats/arrays.hpp"
+#include "common/arrays.hpp"
 
 namespace vok {
 
