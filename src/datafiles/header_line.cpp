@@ -158,12 +158,11 @@ std::string make_header_line(std::string_view code, std::string_view site_id,
 
 void mkhdrs(int &count) {
   count = 0;
-  if (!rl::open(unit_headers, "headerfile.txt", rl::Status::unknown)) {
-    rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: headerfile.txt')");
-    throw RunEnd(EndKind::fatal, "headerfile.txt cannot be created");
-  }
   write_guide();
 
+  // "headerfile.txt" is opened at the first line saved: a dialogue that saves nothing
+  // leaves an existing file as it was.
+  bool opened = false;
   try {
     std::string line;
     while (ask_header(line)) {
@@ -175,6 +174,13 @@ void mkhdrs(int &count) {
                   "(/1x,'An error has been detected in your header. Try again or quit!')");
         --count;
       } else {
+        if (!opened) {
+          if (!rl::open(unit_headers, "headerfile.txt", rl::Status::unknown)) {
+            rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: headerfile.txt')");
+            throw RunEnd(EndKind::fatal, "headerfile.txt cannot be created");
+          }
+          opened = true;
+        }
         rl::write(rl::console_out,
                   "(/1x,'Header number: ',i3,' correctly created and saved in HEADERFILE.TXT')",
                   count);
@@ -183,10 +189,10 @@ void mkhdrs(int &count) {
     }
   } catch (const RunEnd &) {
     // End of input inside the dialogue: keep what was saved, as after "/".
-    rl::close(unit_headers, count == 0);
+    rl::close(unit_headers);
     throw;
   }
-  rl::close(unit_headers, count == 0);
+  rl::close(unit_headers);
 }
 
 } // namespace vok

@@ -32,13 +32,13 @@ std::string make_header_line(std::string_view code, std::string_view site_id,
                              std::string_view species, int first_year, int last_year, int lat_deg,
                              int lat_min, int lon_deg, int lon_min, std::string_view name);
 
-// Console dialogue that creates header lines one by one into "headerfile.txt" (unit 8,
-// replacing any file of that name) until "/" is given as location code. Each line is
-// checked with hdrchk; a line that fails is discarded and the questions start again. A
-// reply that is not a number at a numeric question is asked again. On return `count`
-// is the number of lines saved; with none saved the file is deleted. At the end of
-// input the run ends as a quit (RunEnd quit_eof), with the file deleted if it holds
-// no line.
+// Console dialogue that creates header lines one by one into "headerfile.txt" (unit 8)
+// until "/" is given as location code. Each line is checked with hdrchk; a line that
+// fails is discarded and the questions start again. A reply that is not a number at a
+// numeric question is asked again. The file is opened, replacing any file of that name,
+// when the first line is saved; a dialogue that saves no line leaves an existing file
+// untouched. On return `count` is the number of lines saved. At the end of input the
+// run ends as a quit (RunEnd quit_eof), keeping the lines saved.
 void mkhdrs(int &count);
 
 } // namespace vok

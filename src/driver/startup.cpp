@@ -1,5 +1,6 @@
 #include "driver/startup.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "datafiles/header_line.hpp"
@@ -172,7 +173,10 @@ void create_headers_and_end() {
             "file.')");
   int nhdrs = 0;
   mkhdrs(nhdrs);
-  if (nhdrs == 0)
+  if (nhdrs == 0 && std::filesystem::exists("headerfile.txt"))
+    rl::write(rl::console_out,
+              "(/1x,'No headers created. Existing file HEADERFILE.TXT left unchanged')");
+  else if (nhdrs == 0)
     rl::write(rl::console_out, "(/1x,'No headers created. Output file HEADERFILE.TXT deleted')");
   else
     rl::write(rl::console_out,

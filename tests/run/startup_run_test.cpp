@@ -227,41 +227,45 @@ TEST(StartupRun, HeaderCreationSavesTwoLines) {
   EXPECT_EQ(count_of(o, scan_headers_prompt), 0);
 }
 
-// Quitting the dialogue at once deletes the header file, also one that existed before;
-// end of input inside the dialogue ends the run as a quit, keeping only saved lines.
+// "headerfile.txt" is replaced only once a line is saved: quitting at once, or at the end
+// of input before a line is saved, leaves an existing file byte for byte as it was and
+// creates none where there was none; end of input inside the dialogue ends the run as a
+// quit, keeping the lines saved.
 TEST(StartupRun, HeaderCreationWithNothingSaved) {
+  const std::string old_file = "an old header file\r\n";
   struct Case {
     std::string input;
+    bool existed;
     int status;
     int saved;
+    std::string message;
   } cases[] = {
-      {"\ny\n/\n", 0, 0},
-      {"\ny\nPK\nCHP1JU\n", 1, 0},
+      {"\ny\n/\n", true, 0, 0,
+       "\n No headers created. Existing file HEADERFILE.TXT left unchanged\n"},
+      {"\ny\n/\n", false, 0, 0, "\n No headers created. Output file HEADERFILE.TXT deleted\n"},
+      {"\ny\nPK\nCHP1JU\n", true, 1, 0, eof_message},
       {"\ny\n" +
            header_replies(
                {"PK", "CHP1JU", "JUEX", "1640", "1993", "36", "20", "74", "2", "CHAPROT"}) +
            "BT\n",
-       1, 1},
+       true, 1, 1, eof_message},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input);
     ScratchDir dir;
-    write_file(dir / "headerfile.txt", "an old header file\r\n");
+    if (c.existed)
+      write_file(dir / "headerfile.txt", old_file);
     const auto r = run_program(boot_exe, dir, c.input);
     EXPECT_EQ(r.status, c.status);
-    if (c.saved == 0) {
+    if (c.saved == 0 && c.existed) {
+      EXPECT_EQ(read_file(dir / "headerfile.txt"), old_file);
+    } else if (c.saved == 0) {
       EXPECT_FALSE(std::filesystem::exists(dir / "headerfile.txt"));
     } else {
       EXPECT_EQ(count_of(read_file(dir / "headerfile.txt"), "\r\n"), c.saved);
       EXPECT_EQ(count_of(read_file(dir / "headerfile.txt"), "old"), 0);
     }
-    if (c.status == 0) {
-      EXPECT_NE(r.out.find("\n No headers created. Output file HEADERFILE.TXT deleted\n"),
-                std::string::npos)
-          << r.out;
-    } else {
-      EXPECT_EQ(count_of(r.out, eof_message), 1);
-    }
+    EXPECT_EQ(count_of(r.out, c.message), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "Exit VOK_r4k1m7x_ZADovi"), 0);
   }
 }
