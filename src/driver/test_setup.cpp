@@ -375,9 +375,13 @@ std::string test_file_name(std::string_view prefix, int armod, int hplp, std::st
 }
 
 std::string stats_file_name(std::string_view climate_file) {
-  const std::string name = rl::fixlen(climate_file, 50);
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos ? std::string() : name.substr(0, dot);
+  // The file's own name: its folders are dropped, so the file is written in the working
+  // folder and a "." in a folder name is never taken for the start of the extension.
+  std::string own = rl::fixlen(climate_file, 50);
+  if (const std::size_t slash = own.find_last_of('/'); slash != std::string::npos)
+    own.erase(0, slash + 1);
+  const std::size_t dot = own.rfind('.');
+  const std::string stem = dot == std::string::npos ? std::string() : own.substr(0, dot);
   return rl::fixlen(stem + "_Stats.txt", name_len);
 }
 

@@ -162,8 +162,9 @@ std::string output_prefix(const RuntimeLine &line, std::string_view season);
 // tail and `stem`.
 std::string test_file_name(std::string_view prefix, int armod, int hplp, std::string_view stem);
 
-// Name of the variance-test file (60 characters): the climate field file name (50
-// characters) up to its last ".", then "_Stats.txt".
+// Name of the variance-test file (60 characters): the climate field file's own name
+// (of its 50-character name, the part after the last "/") up to its last ".", then
+// "_Stats.txt"; it is written in the working folder.
 std::string stats_file_name(std::string_view climate_file);
 
 // Run-summary label of `item` for the run parameter table entry `value` (100

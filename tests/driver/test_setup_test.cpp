@@ -175,6 +175,12 @@ TEST(TestNames, VarianceTestFileAndLabels) {
   EXPECT_EQ(trimmed(vok::stats_file_name("climate.txt")), "climate_Stats.txt");
   EXPECT_EQ(trimmed(vok::stats_file_name("field.v2.dat")), "field.v2_Stats.txt");
   EXPECT_EQ(trimmed(vok::stats_file_name("nodot")), "_Stats.txt");
+  // Folders are dropped: the file goes to the working folder, and a "." of a folder
+  // name is no extension.
+  EXPECT_EQ(trimmed(vok::stats_file_name("data/PDSI.txt")), "PDSI_Stats.txt");
+  EXPECT_EQ(trimmed(vok::stats_file_name("../clim.d/ppt.v2.txt")), "ppt.v2_Stats.txt");
+  EXPECT_EQ(trimmed(vok::stats_file_name("../clim")), "_Stats.txt");
+  EXPECT_EQ(trimmed(vok::stats_file_name("/abs/dir.x/field")), "_Stats.txt");
   EXPECT_EQ(vok::stats_file_name(std::string(50, 'x') + ".txt").size(), 60u);
 
   struct Case {

@@ -176,6 +176,24 @@ TEST(TestLoopRun, TwoTests) {
   EXPECT_EQ(count_of(read_file(dir / "climate_Stats.txt"), "\r\n"), 3);
 }
 
+// The variance-test file is named from the climate file's own name and written in the
+// working folder, wherever the climate file lies.
+TEST(TestLoopRun, VarianceTestFileInTheWorkingFolder) {
+  ScratchDir dir;
+  auto lines = fixed_lines();
+  lines[0] = "in.d/climate.txt";
+  prepare(dir, lines, {Line().text()});
+  fs::create_directory(dir / "in.d");
+  fs::rename(dir / "climate.txt", dir / "in.d" / "climate.txt");
+  const auto r = run_program(boot_exe, dir, use_params);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count_of(read_file(dir / "climate_Stats.txt"), "\r\n"), 3);
+  std::vector<std::string> in_folder;
+  for (const auto &e : fs::directory_iterator(dir / "in.d"))
+    in_folder.push_back(e.path().filename().string());
+  EXPECT_EQ(in_folder, std::vector<std::string>{"climate.txt"});
+}
+
 // How a runtime parameters line ends a whole run.
 TEST(TestLoopRun, StopsOfTheTestLoop) {
   std::vector<std::string> many;
