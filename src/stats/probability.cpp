@@ -32,8 +32,9 @@ float upper_normal_tail(float z) {
 // Method: Paulson's cube-root normal approximation to F (with the small-nu2 correction
 // z (1 + 0.08 z^4 / nu2^3)), the t and chi-square cases taken as F, and the normal tail of
 // Abramowitz and Stegun 26.2.17. All in single precision, as are the exponents 1/3 and 2/3.
-// For F < 1 the reciprocal is used with the degrees of freedom exchanged and p = 1 - Q;
-// z is taken in absolute value, so a result for F >= 1 never exceeds 0.5.
+// For F < 1 the reciprocal is used with the degrees of freedom exchanged and p = 1 - Q.
+// z keeps its sign: near F = 1 the approximation's z is negative and its upper tail is
+// 1 - Q(|z|), so p stays monotone in F (a reflected z would give the wrong tail there).
 float probst(int kind, float x, int nu1, int nu2) {
   if (std::isnan(x))
     return 1.0f;
@@ -69,14 +70,14 @@ float probst(int kind, float x, int nu1, int nu2) {
     const float b = 2.0f / (9.0f * v2);
     const float third = 1.0f / 3.0f;
     const float two_thirds = 2.0f / 3.0f;
-    z = std::fabs(((1.0f - b) * std::pow(fp, third) - 1.0f + a) /
-                  std::sqrt(std::fabs(b * std::pow(fp, two_thirds) + a)));
+    z = ((1.0f - b) * std::pow(fp, third) - 1.0f + a) /
+        std::sqrt(std::fabs(b * std::pow(fp, two_thirds) + a));
     if (v2 <= 3.0f) {
       const float z2 = z * z;
       z = z * (1.0f + 0.08f * (z2 * z2) / (v2 * v2 * v2));
     }
   }
-  float p = upper_normal_tail(z);
+  float p = z < 0.0f ? 1.0f - upper_normal_tail(-z) : upper_normal_tail(z);
   if (kind == 3)
     p = 2.0f * p;
   if (inverted)

@@ -183,7 +183,7 @@ TEST_F(Climate, StatisticsOfTheSeason) {
         "  38.75 -107.25    49.805    50.312       9.715      11.874    0.818   0.6867",
         "  40.00 -105.50    25.560    25.933     168.414      72.524    2.322   0.1442"},
        {"   0.878  0.0192  POWER:  1.000  K2 NORMALITY TEST:  5.9751  PROB: 0.0491",
-        "  -0.363  0.2957  POWER:  1.000  K2 NORMALITY TEST:  1.6363  PROB: 0.5553",
+        "  -0.363  0.2957  POWER:  1.000  K2 NORMALITY TEST:  1.6363  PROB: 0.4447",
         "   1.253  0.0019  POWER:  1.000  K2 NORMALITY TEST: 15.9724  PROB: 0.0004"},
        {"   0.020  0.9540  POWER:  0.350  K2 NORMALITY TEST:  0.0041  PROB: 0.9982", "",
         "   0.052  0.8776  POWER:  0.050  K2 NORMALITY TEST:  0.0366  PROB: 0.9825"},

@@ -61,11 +61,11 @@ def probst(kind, x, nu1, nu2):
         third, two3 = f32(1) / f32(3), f32(2) / f32(3)
         num = (f32(1) - b) * np.power(Fp, third) - f32(1) + a
         den = np.sqrt(abs(b * np.power(Fp, two3) + a))
-        z = abs(num / den)
+        z = num / den  # signed: a negative z has the upper tail 1 - Q(|z|)
         if v2 <= 3:
             z4 = (z * z) * (z * z)
             z = z * (f32(1) + f32(0.08) * z4 / (v2 * v2 * v2))
-    p = q_tail(z)
+    p = f32(1) - q_tail(-z) if z < 0 else q_tail(z)
     if kind == 3:
         p = f32(2) * p
     if inverted:
@@ -170,7 +170,9 @@ def tcdf(x, nu):
 
 
 def g(v):
-    return "%.9g" % float(v)
+    """Nine significant digits, always a valid C++ floating literal before an 'f'."""
+    t = "%.9g" % float(v)
+    return t if any(c in t for c in ".einn") else t + ".0"
 
 
 def main():
@@ -183,11 +185,27 @@ def main():
         (4, 0.2, 12, 30), (4, 999.0, 30, 30),
         (1, 10.0, 10, 0), (1, 5.99, 2, 0), (1, 3.0, 5, 0), (1, 1000.0, 1000, 0),
         (7, 5.99, 2, 0), (1, 0.0, 4, 0),
+        # quotients below zero (F near 1 after the exchange): the tail is 1 - Q(|z|)
+        (2, 0.95, 28, 0), (2, 0.828, 149, 0), (2, 0.2, 5, 0), (1, 1.862, 2, 0),
+        (4, 1.0, 40, 30), (4, 1.05, 10, 10), (4, 0.9, 3, 2),
     ]
     print("// probst: kind, x, nu1, nu2, transcription, exact (scipy)")
     for k, x, a, b in probst_cases:
         print("    {%d, %sf, %d, %d, %sf, %s}," % (k, g(f32(x)), a, b, g(probst(k, x, a, b)),
                                                   g(exact(k, x, a, b))))
+    # Exact tails over a grid of F values below and above 1 for kinds 1, 2 and 4 with 1 to
+    # 200 degrees of freedom; the test holds probst within 0.01 of them.
+    print("// probst exact grid: kind, x, nu1, nu2, exact (scipy)")
+    fs = [0.05, 0.3, 0.7, 0.9, 1.0, 1.1, 1.4, 2.0, 4.0, 10.0, 30.0]
+    dfs = [1, 2, 3, 5, 10, 28, 60, 149, 200]
+    grid = [(2, nu, 0) for nu in dfs] + [(1, nu, 0) for nu in dfs] + [
+        (4, 1, 1), (4, 1, 200), (4, 200, 1), (4, 2, 3), (4, 3, 20), (4, 10, 10), (4, 40, 30),
+        (4, 5, 149), (4, 200, 200)]
+    for kind, a, b in grid:
+        for f in fs:
+            x = math.sqrt(f) if kind == 2 else (f * a if kind == 1 else f)
+            x = f32(x)
+            print("    {%d, %sf, %d, %d, %s}," % (kind, g(x), a, b, g(exact(kind, float(x), a, b))))
     print("// NORPPF: p, transcription, scipy")
     for p in [0.975, 0.025, 0.9, 0.6, 0.001, 1e-6, 0.999999]:
         print("    {%sf, %sf, %s}," % (g(f32(p)), g(norppf(p)), g(stats.norm.ppf(float(f32(p))))))

@@ -105,16 +105,20 @@ def probst_t(t, nu):
     a = 2.0 / (9.0 * v1)
     b = 2.0 / (9.0 * v2)
     third, two3 = float(f(1) / f(3)), float(f(2) / f(3))
-    z = abs(((1.0 - b) * F ** third - 1.0 + a) / math.sqrt(abs(b * F ** two3 + a)))
+    # z keeps its sign; a negative z has the upper tail 1 - Q(|z|)
+    z = ((1.0 - b) * F ** third - 1.0 + a) / math.sqrt(abs(b * F ** two3 + a))
     if v2 <= 3:
         z = z * (1.0 + 0.08 * z ** 4 / v2 ** 3)
-    e = -z * z / 2.0
+    za = abs(z)
+    e = -za * za / 2.0
     if e < -124.0:
         q = 0.0
     else:
-        tt = 1.0 / (1.0 + 0.2316419 * z)
+        tt = 1.0 / (1.0 + 0.2316419 * za)
         q = 0.3989423 * math.exp(e) * tt * (0.3193815 + tt * (-0.3565638 + tt * (
             1.781478 + tt * (-1.821256 + tt * 1.330274))))
+    if z < 0:
+        q = 1.0 - q
     return 1.0 - q if inv else q
 
 
@@ -195,15 +199,11 @@ def correlations(x, y):
     q = (1 - rs) * (1 + rs)
     ps = 0.0 if q <= 0 else probst_t(rs * math.sqrt((n - 2) / q), n - 2)
     rr = robust_r(x, y)
-    # The transcription of probst stays close to the exact t tail where |t| >= 1. Below 1 the
-    # F statistic is inverted to (n - 2, 1) degrees of freedom and the absolute value in
-    # Paulson's z makes the tail too large for |t| a little below 1 (t = 0.95 with 28 degrees
-    # of freedom: 0.647 for 0.349); that is the routine's own formula and is kept.
+    # The transcription of probst stays within 0.01 of the exact t tail for every |t|.
     for r in (rp, rr):
         if r is not None and abs(r) < 0.999:
             tv = r / math.sqrt((1 - r * r) / (n - 2))
-            if abs(tv) >= 1:
-                assert abs(t_prob(r, n) - 2 * stats.t.sf(abs(tv), n - 2)) < 0.01
+            assert abs(t_prob(r, n) - 2 * stats.t.sf(abs(tv), n - 2)) < 0.01
     return [(rp, t_prob(rp, n)), (rs, ps), (rr, t_prob(rr, n))]
 
 
