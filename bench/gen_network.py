@@ -13,7 +13,10 @@ thousandths; z(i, t) denotes chronology i's standardised value as written (after
 rounding to whole thousandths). Each grid point g takes its --predictive nearest
 chronologies not taken by an earlier point, its predictive group P(g); the members of a
 group share one factor (correlation --rho between them) and the other chronologies are
-independent. The season of g is the sum of its group with one common weight w (sign
+independent. With --share the groups may overlap (each point takes its nearest
+chronologies, taken or not, so the design size of twice as many points as chronologies can
+be made); a chronology in several groups carries the factor of the first, and the truth
+below still holds for every point, as it is computed from the chronologies as written. The season of g is the sum of its group with one common weight w (sign
 drawn at random) plus noise:
 
     season(g, t) = MEAN + SCALE * ( w * sum over i in P(g) of z(i, t) + e(g, t) )
@@ -63,6 +66,10 @@ def parse_args():
     p.add_argument("--crn-last", type=int, default=2005, help="last year of every chronology")
     p.add_argument("--predictive", type=int, default=3,
                    help="predictive chronologies per grid point (its nearest ones)")
+    p.add_argument("--share", action="store_true",
+                   help="let grid points share predictive chronologies (each takes its "
+                        "nearest ones, taken or not), so a network may have fewer "
+                        "chronologies than points")
     p.add_argument("--r2", type=float, default=0.6,
                    help="true explained variance (the noise share is 1 - r2)")
     p.add_argument("--rho", type=float, default=0.7,
@@ -157,17 +164,24 @@ def main():
     crn_first = rng.choice(firsts, a.chronologies)
 
     # Predictive groups: each grid point takes its --predictive nearest chronologies not
-    # taken by an earlier point, so the groups are disjoint.
+    # taken by an earlier point, so the groups are disjoint; with --share it takes its
+    # nearest ones, taken or not, and a chronology in several groups carries the factor of
+    # the first group that took it.
     taken = np.zeros(a.chronologies, dtype=bool)
     groups = []
     for plat, plon in pts:
         d = np.hypot(crn_lat - plat, (crn_lon - plon) * np.cos(np.radians(plat)))
-        d[taken] = np.inf
+        if not a.share:
+            d[taken] = np.inf
         pred = [int(i) for i in np.argsort(d, kind="stable")[: a.predictive]]
-        assert np.all(np.isfinite(d[pred])), "too few chronologies for the predictive groups"
+        assert np.all(np.isfinite(d[pred])), \
+            "too few chronologies for disjoint predictive groups (give --share)"
         taken[pred] = True
         groups.append(pred)
-    group_of = {i: g for g, pred in enumerate(groups) for i in pred}
+    group_of = {}
+    for g, pred in enumerate(groups):
+        for i in pred:
+            group_of.setdefault(i, g)
 
     # Chronologies: standardised series, written in thousandths, z taken back from the
     # written integers so the truth refers to what the program reads. A group's members
