@@ -85,7 +85,8 @@ bool compact_header(std::string_view rec) {
 
 // Reading of one decadal series (modes "ir" and "mr").
 void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int &nser,
-                  int iu, int iout, bool index_mode, std::string &title, int mxy) {
+                  int iu, int iout, bool index_mode, std::string &title, int mxy,
+                  std::string_view name) {
   const int idlen = id.empty() ? 6 : static_cast<int>(id.size());
   const bool store_counts = index_mode && !rl::same_text(id, "******");
   const int tlen = title.empty() ? 80 : static_cast<int>(title.size());
@@ -95,9 +96,10 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
 
   std::vector<float> v;
   std::vector<int> c;
-  int ntext = 0;     // text lines of this series
-  int ndata = 0;     // data lines of this series
-  int next_year = 0; // year the next data line must carry
+  int ntext = 0;       // text lines of this series
+  int ndata = 0;       // data lines of this series
+  int next_year = 0;   // year the next data line must carry
+  std::string prev_id; // id columns of the previous data line, as written
   std::string id_read = id;
   int first_read = first;
 
@@ -111,7 +113,7 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
   };
   auto add = [&](float value, int count) {
     if (static_cast<int>(v.size()) >= mxy)
-      series_too_long(mxy, id_read);
+      series_too_long(mxy, name.empty() ? std::string_view(id_read) : name);
     v.push_back(value);
     if (index_mode)
       c.push_back(count);
@@ -133,7 +135,7 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
 
     if (ndata == 0 && compact_header(rec)) {
       rl::backspace(iu);
-      datar(title, n, x, first, iu, mxy);
+      datar(title, n, x, first, iu, mxy, name);
       std::string_view idcols = col_at(rec, 80) == '#' ? std::string_view(rec).substr(0, 8)
                                                        : std::string_view(rec).substr(21, 8);
       id = rl::fixlen(idcols, idlen);
@@ -181,6 +183,13 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
       continue;
     }
 
+    // Columns the id holds on this line: the read variant's, fewer when the year takes
+    // more columns as the writers write it (-1000 has the six-column year).
+    const int full_id = index_mode ? 6 : 8;
+    const int var_id = static_cast<int>(fmt[2] - '0');
+    const int idcols = std::min(var_id, year > -1000                     ? full_id
+                                        : year <= -1001 && year >= -9999 ? full_id - 1
+                                                                         : full_id - 2);
     int slot = 1;
     int count_on_line = 10;
     if (ndata == 0) {
@@ -190,14 +199,19 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
       count_on_line = 11 - slot;
       next_year = decade_start(year) + 10;
     } else {
-      if (year != next_year) {
-        // Not the next decade: the line starts another series.
+      // Not the next decade, or another id in the columns both lines give the id (a
+      // series crossing -1000 keeps going as its id shrinks): the line starts another
+      // series, this one having no end mark.
+      const std::size_t common = std::min(prev_id.size(), static_cast<std::size_t>(idcols));
+      if (year != next_year ||
+          std::string_view(rec).substr(0, common) != std::string_view(prev_id).substr(0, common)) {
         rl::backspace(iu);
         finish();
         return;
       }
       next_year += 10;
     }
+    prev_id = rec.substr(0, static_cast<std::size_t>(idcols));
     ++ndata;
 
     if (index_mode) {
@@ -323,9 +337,10 @@ int decade_slot(int y) { return y - decade_start(y) + 1; }
 // trrw: dispatches on the mode. Reads follow the decadal line grammar above; writes build
 // each line from ten 9990/0 slots and fill them from the first year's slot.
 void trrw(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int &nser, int iu,
-          int iout, std::string_view mode, std::string &title, std::string_view tag, int mxy) {
+          int iout, std::string_view mode, std::string &title, std::string_view tag, int mxy,
+          std::string_view name) {
   if (mode == "ir" || mode == "mr") {
-    read_decadal(id, first, n, x, cnt, nser, iu, iout, mode == "ir", title, mxy);
+    read_decadal(id, first, n, x, cnt, nser, iu, iout, mode == "ir", title, mxy, name);
   } else if (mode == "iw" || mode == "cr") {
     if (n > 0)
       write_index(id, first, n, x, cnt, iu, mode == "cr", tag);
@@ -337,7 +352,8 @@ void trrw(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int
 
 // datar: passes over records until one reads as a header, then reads the values under
 // the header's format with one read (the format reverts to a new record as needed).
-void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mxy) {
+void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mxy,
+           std::string_view name) {
   const int tlen = title.empty() ? 80 : static_cast<int>(title.size());
   std::string rec;
   for (;;) {
@@ -363,7 +379,7 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
       return;
     }
     if (count > mxy)
-      series_too_long(mxy, std::string_view(rec).substr(tilde ? 21 : 0, 8));
+      series_too_long(mxy, name.empty() ? std::string_view(rec).substr(tilde ? 21 : 0, 8) : name);
     std::vector<float> v(static_cast<std::size_t>(count), 0.0f);
     if (count > 0) {
       rl::ReadResult d = rl::read(iu, vfmt, std::span<float>(v));

@@ -45,14 +45,17 @@ inline constexpr int failed_read = -999;
 //         characters, kept at the length it comes in with (80 when empty).
 //  tag    3 characters written at the end of every index line and every full ring-width line.
 //  mxy    the largest number of values a read may hold.
+//  name   how the limit message names a series read (its id when empty).
 // A decadal series ends at a value of 9990 or more ("ir"), at 999 or -9999 ("mr"), at the
 // end of the file, at a text line met after its data began, or at a data line whose year is
-// not the next decade (the last two lines are left to start the next series). Failure: a
-// fourth text line before the data writes "sbr trrw:  over 3 text lines" and ends the run
-// (RunEnd validation_silent); a series longer than mxy writes the "> You are trying to"
-// message and takes the limit exit (RunEnd limit).
+// not the next decade or whose id differs from the previous line's in the columns both
+// give the id (the id shrinks to 5 or 4 columns below year -1000); such a line is left to
+// start the next series. Failure: a fourth text line before the data writes "sbr trrw:
+// over 3 text lines" and ends the run (RunEnd validation_silent); a series longer than mxy
+// writes the "> You are trying to" message and takes the limit exit (RunEnd limit).
 void trrw(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int &nser, int iu,
-          int iout, std::string_view mode, std::string &title, std::string_view tag, int mxy);
+          int iout, std::string_view mode, std::string &title, std::string_view tag, int mxy,
+          std::string_view name = {});
 
 // Reads one series in the compact format from the current position of unit iu.
 // Two header layouts are read:
@@ -68,9 +71,11 @@ void trrw(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int
 //  n, x, first  out: value count, x(1..n) (resized), first year.
 // Failure: an unreadable value record writes ">> sbr datar:  error reading data", an early
 // end of file ">> sbr datar:  unexpected end reading data"; both, and an end of file
-// before a header, return n = failed_read. A count above mxy takes the limit exit; a
-// negative count is a failed read.
-void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mxy);
+// before a header, return n = failed_read. A count above mxy takes the limit exit (its
+// message names the series by `name`, or by its id when that is empty); a negative count
+// is a failed read.
+void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mxy,
+           std::string_view name = {});
 
 // Writes one series in the compact format ("~" layout, which `datar` reads back).
 //  title  up to 40 characters after its last non-blank are written from column 22.

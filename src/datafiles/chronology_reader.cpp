@@ -1,6 +1,7 @@
 #include "datafiles/chronology_reader.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,63 @@ std::string code_of_file(std::string_view name) {
   return rl::fixlen(name, 2);
 }
 
+// Line numbers of record offsets in one file, counted forward from the last offset asked
+// (from the start when an earlier one is asked); for the messages that name a line.
+class LineCounter {
+public:
+  // Line number (1-based) of the record starting at byte `at` of file `name`.
+  long line_at(const std::string &name, long at) {
+    if (name != file_ || at < at_) {
+      file_ = name;
+      at_ = 0;
+      lines_ = 0;
+    }
+    if (at > at_) {
+      const std::string path = name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
+      if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        if (std::fseek(f, at_, SEEK_SET) == 0) {
+          char buf[1 << 16];
+          long left = at - at_;
+          while (left > 0) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<long>(left, static_cast<long>(sizeof buf)));
+            const std::size_t got = std::fread(buf, 1, want, f);
+            if (got == 0)
+              break;
+            lines_ += std::count(buf, buf + got, '\n');
+            left -= static_cast<long>(got);
+          }
+        }
+        std::fclose(f);
+      }
+      at_ = at;
+    }
+    return lines_ + 1;
+  }
+
+private:
+  std::string file_;
+  long at_ = 0;
+  long lines_ = 0;
+};
+
+// A text without its trailing blanks, as the messages show names.
+std::string trimmed(std::string_view s) {
+  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
+}
+
+// Two header lines whose series is one record of one file: message and validation stop.
+[[noreturn]] void duplicate_header(int iout, int h1, int h2, std::string_view site1,
+                                   std::string_view site2, std::string_view fname, long line) {
+  const std::string where =
+      "> found at line " + std::to_string(line) + " of file " + trimmed(fname) + ":";
+  tell(iout, "(/1x,a,i6,a,i6,a/1x,a/1x,'>',i6,': ',a/1x,'>',i6,': ',a/1x,a)",
+       "> Tree-ring header lines", h1, " and", h2, " name one and the same series,", where, h1,
+       trimmed(site1), h2, trimmed(site2),
+       "> Delete one of the two lines from the header file. Fix it!");
+  throw RunEnd(EndKind::validation, "two header lines name one series");
+}
+
 [[noreturn]] void span_too_long(int span, int mxy) {
   rl::write(rl::console_out,
             "(/1x,'> You are trying to align tree-ring series over more years ',"
@@ -64,6 +122,14 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
   };
 
   std::string fname = rl::unit_name(iu); // the file open on entry, if any
+  LineCounter lines;
+  // Where each chronology of this call was found, to refuse one series read twice.
+  struct Found {
+    std::string file;
+    long at;
+    int h;
+  };
+  std::vector<Found> found;
   std::vector<ReadSeries> series(static_cast<std::size_t>(std::max(nsel, 0)));
   int span_first = 9999;
   int span_last = -9999;
@@ -119,12 +185,20 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
 
     // Reading: the matched record is the series' first text line.
     rl::backspace(iu);
+    const long at = rl::mark(iu);
+    for (const Found &f : found)
+      if (f.at == at && f.file == fname)
+        duplicate_header(iout, f.h, h, sites[static_cast<std::size_t>(f.h - 1)], site, fname,
+                         lines.line_at(fname, at));
+    found.push_back({fname, at, h});
+    const std::string name = trimmed(site) + " (file " + trimmed(fname) + ", line " +
+                             std::to_string(lines.line_at(fname, at)) + ")";
     std::string id(6, ' ');
     std::string title(80, ' ');
     int first = 0, n = 0, nser = 0;
     Vec<float> sx;
     Vec<int> sc;
-    trrw(id, first, n, sx, sc, nser, iu, 0, "ir", title, "   ", mxy);
+    trrw(id, first, n, sx, sc, nser, iu, 0, "ir", title, "   ", mxy, name);
     int last = first + n - 1;
 
     // Southern Hemisphere: the header years are one higher than the calendar years.

@@ -44,8 +44,11 @@ inline constexpr int count_missing = -99;
 // found, years differing from the header or an unreadable series): the message goes to
 // the console and the listing; in the reconstruction mode the run ends after a blank pause
 // (RunEnd validation); in the scan modes the tables are emptied and false is returned, so
-// that the caller skips the grid point. A series or common span longer than mxy years
-// takes the limit exit (RunEnd limit).
+// that the caller skips the grid point. Two headers whose series is found at the same
+// record of the same file name one series: a message naming both header lines, the file
+// and its line, and a validation stop in every mode (RunEnd validation). A series or common
+// span longer than mxy years takes the limit exit (RunEnd limit); a series names there its
+// site record, file and line.
 [[nodiscard]] bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years,
                           const Vec<int> &sel, int nsel, std::span<const std::string> sites,
                           int &newfile, int iu, int iout, int mxy, int nhdr, int istab,

@@ -375,6 +375,32 @@ TEST(DecadalIndex, SeriesEndWithoutTheirEndMark) {
   }
 }
 
+// A series without its end mark ends at a line with another id even when that line carries
+// the next decade; a series crossing -1000 stays whole while its id shrinks to 5 and then 4
+// columns (-1000 is written with the six-column year).
+TEST(DecadalIndex, IdChangeEndsASeriesButNotTheWideYears) {
+  std::vector<Series> s = all_series(fixture("id_changes.crn").string());
+  ASSERT_EQ(s.size(), 3u);
+  struct Want {
+    const char *id;
+    int first, n, base, count;
+  } want[] = {
+      {"DDD001", 1901, 19, 400, 2},
+      {"EEE002", 1920, 10, 900, 6},
+      {"FFF00", -1015, 35, 300, 8},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].id);
+    EXPECT_EQ(s[i].id, rl::fixlen(want[i].id, 6));
+    EXPECT_EQ(s[i].first, want[i].first);
+    ASSERT_EQ(s[i].n, want[i].n);
+    for (int k = 1; k <= s[i].n; ++k) {
+      EXPECT_EQ(s[i].x(k), th(want[i].base + 7 * (k - 1))) << k;
+      EXPECT_EQ(s[i].cnt(k), want[i].count) << k;
+    }
+  }
+}
+
 TEST(DecadalIndex, ThreeTextLinesBlankYearsSkipped) {
   std::vector<Series> s = all_series(fixture("text_lines.crn").string());
   ASSERT_EQ(s.size(), 1u);

@@ -436,7 +436,9 @@ TEST(Rdcrns, SpansAndSeriesLongerThanMxyTakeTheLimitExit) {
        "346  vs    345"},
       {290, false,
        "> You are trying to read in a tree-ring series longer than the maximum "
-       "allowable number of years:     290"},
+       "allowable number of years:     290\n"
+       " > The program will not work. Shorten the series AB  ALPHA RIDGE (file !AB.crns, "
+       "line 1) to this maximum or\n"},
   };
   for (const Case &t : cases) {
     SCOPED_TRACE("mxy " + std::to_string(t.mxy));
@@ -457,6 +459,79 @@ TEST(Rdcrns, SpansAndSeriesLongerThanMxyTakeTheLimitExit) {
       EXPECT_EQ(e.kind, vok::EndKind::limit);
     }
     EXPECT_NE(con.text().find(t.message), std::string::npos) << con.text();
+  }
+}
+
+// Two header lines whose series is found at one record of one file stop the run in every
+// mode, naming both lines, the file and the line; a site name that two series of the file
+// share is no duplicate, each header finding its own series.
+TEST(Rdcrns, TwoHeadersOfOneSeriesStopTheRun) {
+  const FileSeries alpha{"AB", "ALPHA RIDGE", 1700, 1990, 1, {}};
+  const FileSeries beta{"AB", "BETA CANYON", 1650, 1985, 2, {}};
+  const FileSeries alpha2{"AB", "ALPHA RIDGE", 1700, 1990, 3, {}};
+  // Line of each series' header record: alpha 1 (31 lines), beta 32 (35 lines), alpha2 67.
+  auto stop_message = [](int h1, int h2, int line, const std::string &site) {
+    char head[96];
+    std::snprintf(head, sizeof head,
+                  " > Tree-ring header lines%6d and%6d name one and the same "
+                  "series,\n",
+                  h1, h2);
+    char l1[32], l2[32];
+    std::snprintf(l1, sizeof l1, " >%6d: ", h1);
+    std::snprintf(l2, sizeof l2, " >%6d: ", h2);
+    return "\n" + std::string(head) + " > found at line " + std::to_string(line) +
+           " of file !AB.crns:\n" + l1 + site + "\n" + l2 + site + "\n" +
+           " > Delete one of the two lines from the header file. Fix it!\n";
+  };
+  struct Case {
+    const char *what;
+    std::vector<FileSeries> file;
+    std::vector<Header> hdrs;
+    std::string message; // empty: the series are read
+  } cases[] = {
+      {"one series, two adjacent header lines",
+       {alpha, beta},
+       {header("AB", "ALPHA RIDGE", 1700, 1990), header("AB", "ALPHA RIDGE", 1700, 1990)},
+       stop_message(1, 2, 1, "AB  ALPHA RIDGE")},
+      {"one series, found again after a rewind past another",
+       {beta, alpha},
+       {header("AB", "ALPHA RIDGE", 1700, 1990), header("AB", "BETA CANYON", 1650, 1985),
+        header("AB", "ALPHA RIDGE", 1700, 1990)},
+       stop_message(1, 3, 36, "AB  ALPHA RIDGE")},
+      {"two series of one site name",
+       {alpha, beta, alpha2},
+       {header("AB", "ALPHA RIDGE", 1700, 1990), header("AB", "ALPHA RIDGE", 1700, 1990)},
+       ""},
+  };
+  for (const Case &t : cases) {
+    for (int mode : {vok::mode_reconstruct, vok::mode_scan_headers}) {
+      SCOPED_TRACE(std::string(t.what) + ", mode " + std::to_string(mode));
+      ScratchCwd dir;
+      ConsoleCapture con;
+      write_file("!AB.crns", t.file);
+      ASSERT_TRUE(rl::open(kList, "listing.txt", rl::Status::unknown));
+      Call c(t.hdrs);
+      if (t.message.empty()) {
+        ASSERT_TRUE(c.run(1, 9999, mode));
+        expect_column(c, 1, 1700, 1990, 1, 1700);
+        expect_column(c, 2, 1700, 1990, 3, 1700);
+        EXPECT_EQ(con.text(), "");
+        continue;
+      }
+      try {
+        (void)c.run(1, 9999, mode);
+        ADD_FAILURE() << "the run goes on";
+      } catch (const vok::RunEnd &e) {
+        EXPECT_EQ(e.kind, vok::EndKind::validation);
+      }
+      rl::close(kList);
+      EXPECT_EQ(con.text(), t.message);
+      std::string listing;
+      for (const std::string &r : records_of("listing.txt"))
+        listing += r + "\n";
+      EXPECT_EQ(listing.substr(listing.size() - std::min(listing.size(), t.message.size())),
+                t.message);
+    }
   }
 }
 
