@@ -576,11 +576,42 @@ bool same_file(const std::string &a, const std::string &b) {
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-[[noreturn]] void write_failed(const std::string &name) {
-  std::string msg = " ERROR WRITING FILE: " + name + "\n";
+// Reports a file that could not be written, flushed or closed (after ending a pending
+// prompt line on the console).
+void report_write_failure(const std::string &name) {
+  if (!g_con_pending.empty()) {
+    std::fputs("\n", con_out());
+    g_con_pending.clear();
+  }
+  const std::string msg = " ERROR WRITING FILE: " + name + "\n";
   std::fputs(msg.c_str(), con_out());
   std::fflush(con_out());
+}
+
+[[noreturn]] void write_failed(const std::string &name) {
+  report_write_failure(name);
   throw RunEnd(EndKind::fatal, "error writing " + name);
+}
+
+// A unit whose file could not be written or flushed: it is dropped (its stream closed
+// without a further report, so the ending of the run does not report it again) and the
+// run takes the fatal exit.
+[[noreturn]] void unit_failed(int unit) {
+  auto it = g_units.find(unit);
+  std::string name = it != g_units.end() ? it->second.name : "fort." + std::to_string(unit);
+  if (it != g_units.end()) {
+    if (it->second.fp)
+      std::fclose(it->second.fp);
+    g_units.erase(it);
+  }
+  write_failed(name);
+}
+
+// Flushes a unit before it is read or positioned; a written file that cannot be flushed
+// takes the fatal exit.
+void flush_or_fail(int unit, UnitState &u) {
+  if (std::fflush(u.fp) != 0)
+    unit_failed(unit);
 }
 
 // Console output: Latin-1 bytes above 0x7f become their UTF-8 characters.
@@ -600,23 +631,34 @@ void con_put(std::string_view s) {
 }
 
 // Ends a partial record left by '$' before the unit is read, positioned or closed.
-void end_pending(UnitState &u) {
-  if (u.pending.empty()) return;
-  std::fputs("\r\n", u.fp);
+// Returns false when the record end cannot be written.
+bool end_pending(UnitState &u) {
+  if (u.pending.empty()) return true;
   u.pending.clear();
+  return std::fputs("\r\n", u.fp) >= 0;
 }
 
-void close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
+// Closes a unit: the last buffered block of a written file is written here. Returns false
+// (nothing reported) when that fails; the unit is closed either way.
+bool close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
   UnitState &u = it->second;
+  bool ok = true;
   if (u.fp) {
-    end_pending(u);
-    std::fclose(u.fp);
+    ok = end_pending(u);
+    if (std::fclose(u.fp) != 0 && u.writable) ok = false;
   }
   if (remove_file) {
     std::error_code ec;
     fs::remove(u.name, ec);
   }
   g_units.erase(it);
+  return ok;
+}
+
+// Closes a unit during the run; a written file that fails to close takes the fatal exit.
+void close_or_fail(std::map<int, UnitState>::iterator it, bool remove_file) {
+  const std::string name = it->second.name;
+  if (!close_unit(it, remove_file)) write_failed(name);
 }
 
 UnitState *unit_for_write(int unit) {
@@ -636,13 +678,14 @@ UnitState *unit_for_write(int unit) {
       std::fclose(u.fp);
       u.fp = std::fopen(u.name.c_str(), "r+b");
       if (!u.fp) {
+        const std::string name = u.name;
         g_units.erase(it);
-        write_failed(trim_name(u.name));
+        write_failed(name);
       }
       u.writable = true;
     }
-    std::fflush(u.fp);
-    if (ftruncate(fileno(u.fp), off) != 0) write_failed(u.name);
+    flush_or_fail(unit, u);
+    if (ftruncate(fileno(u.fp), off) != 0) unit_failed(unit);
     std::fseek(u.fp, off, SEEK_SET);
     u.mode = Mode::writing;
   }
@@ -673,8 +716,8 @@ void emit(int unit, OutState &st, std::size_t skip) {
   auto put_rec = [&](const std::string &r, bool end) {
     if (skip == 0 && u->pending.empty()) u->starts.push_back(std::ftell(u->fp));
     if (skip < r.size() && std::fwrite(r.data() + skip, 1, r.size() - skip, u->fp) != r.size() - skip)
-      write_failed(u->name);
-    if (end && std::fwrite("\r\n", 1, 2, u->fp) != 2) write_failed(u->name);
+      unit_failed(unit);
+    if (end && std::fwrite("\r\n", 1, 2, u->fp) != 2) unit_failed(unit);
     skip = 0;
   };
   for (auto &r : st.done) {
@@ -707,9 +750,9 @@ int unit_record(int unit, std::string &rec) {
     return 1;
   }
   UnitState &u = it->second;
-  end_pending(u);
+  if (!end_pending(u)) unit_failed(unit);
   if (u.mode == Mode::writing) {
-    std::fflush(u.fp);
+    flush_or_fail(unit, u);
     std::fseek(u.fp, 0, SEEK_CUR);
   }
   u.mode = Mode::reading;
@@ -739,11 +782,11 @@ bool open(int unit, std::string_view name_in, Status status) {
   auto it = g_units.find(unit);
   if (it != g_units.end()) {
     if (same_file(it->second.name, name)) return true;
-    close_unit(it, false);
+    close_or_fail(it, false);
   }
   for (auto jt = g_units.begin(); jt != g_units.end();) {
     auto cur = jt++;
-    if (same_file(cur->second.name, name)) close_unit(cur, false);
+    if (same_file(cur->second.name, name)) close_or_fail(cur, false);
   }
   bool exists = fs::exists(name, ec);
   if (exists && fs::is_directory(name, ec)) return false;
@@ -763,15 +806,15 @@ bool open(int unit, std::string_view name_in, Status status) {
 
 void close(int unit, bool remove_file) {
   auto it = g_units.find(unit);
-  if (it != g_units.end()) close_unit(it, remove_file);
+  if (it != g_units.end()) close_or_fail(it, remove_file);
 }
 
 void rewind(int unit) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return;
   UnitState &u = it->second;
-  end_pending(u);
-  std::fflush(u.fp);
+  if (!end_pending(u)) unit_failed(unit);
+  flush_or_fail(unit, u);
   std::fseek(u.fp, 0, SEEK_SET);
   u.starts.clear();
   u.mode = Mode::none;
@@ -781,8 +824,8 @@ void backspace(int unit) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return;
   UnitState &u = it->second;
-  end_pending(u);
-  std::fflush(u.fp);
+  if (!end_pending(u)) unit_failed(unit);
+  flush_or_fail(unit, u);
   if (u.starts.empty()) return;
   std::fseek(u.fp, u.starts.back(), SEEK_SET);
   u.starts.pop_back();
@@ -793,7 +836,7 @@ long mark(int unit) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return 0;
   UnitState &u = it->second;
-  std::fflush(u.fp);
+  flush_or_fail(unit, u);
   if (u.mode != Mode::writing) return std::ftell(u.fp);
   std::fseek(u.fp, 0, SEEK_END);
   return std::ftell(u.fp);
@@ -804,10 +847,10 @@ void cut_back(int unit, long at) {
   if (it == g_units.end() || at < 0) return;
   UnitState &u = it->second;
   if (u.mode != Mode::writing) return; // nothing written since the mark
-  std::fflush(u.fp);
+  flush_or_fail(unit, u);
   long end = std::ftell(u.fp);
   if (at >= end) return;
-  if (ftruncate(fileno(u.fp), at) != 0) write_failed(u.name);
+  if (ftruncate(fileno(u.fp), at) != 0) unit_failed(unit);
   std::fseek(u.fp, at, SEEK_SET);
   u.pending.clear();
   while (!u.starts.empty() && u.starts.back() >= at) u.starts.pop_back();
@@ -820,13 +863,21 @@ std::string unit_name(int unit) {
   return it == g_units.end() ? std::string() : it->second.name;
 }
 
-void close_all() {
-  while (!g_units.empty()) close_unit(g_units.begin(), false);
+bool close_all() {
+  bool ok = true;
+  while (!g_units.empty()) {
+    const std::string name = g_units.begin()->second.name;
+    if (!close_unit(g_units.begin(), false)) {
+      report_write_failure(name);
+      ok = false;
+    }
+  }
   if (!g_con_pending.empty()) {
     con_put("\n");
     g_con_pending.clear();
   }
   std::fflush(con_out());
+  return ok;
 }
 
 void set_implicit_name(int unit, std::string name) { g_implicit[unit] = trim_name(name); }

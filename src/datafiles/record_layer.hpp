@@ -105,6 +105,10 @@ struct FormatError : std::runtime_error {
 
 enum class Status { unknown, old };
 
+// A file written through a unit that cannot be written, flushed (before a read, a rewind,
+// a backspace or a mark) or closed is reported on the console as " ERROR WRITING FILE:
+// name" and ends the run with the fatal exit (RunEnd fatal); the unit is then closed.
+//
 // Connects `unit` to the file `name` (trailing blanks dropped). "unknown" creates the
 // file or opens an existing one, which is truncated only at the first write; "old"
 // requires the file. Returns false when the file cannot be opened (the caller's failure
@@ -119,8 +123,10 @@ void backspace(int unit);
 bool is_open(int unit);
 // The name a unit is connected to ("" if none).
 std::string unit_name(int unit);
-// Flushes and closes every connected unit (ends of the run).
-void close_all();
+// Flushes and closes every connected unit (ends of the run). Never throws: a written file
+// that fails to close is reported as above and the other units are still closed; the
+// result is then false.
+bool close_all();
 
 // Where the next record written on `unit` would start (0 when the unit is not connected),
 // and cutting a unit back to such a mark: the records written since are removed from the

@@ -91,9 +91,14 @@ void cut_back_results(const ResultMarks &m) {
 }
 
 // Closing of a run: every unit is flushed and closed, then the pause that the kind of
-// end calls for. Returns the process exit status.
+// end calls for. Returns the process exit status. A result file that fails to close here
+// has been reported by the closing; the run then ends with status 1, and an end that
+// would have been a normal one is a fatal exit.
 int finish(EndKind kind) {
-  rl::close_all();
+  const bool closed = rl::close_all();
+  if (!closed &&
+      (kind == EndKind::normal || kind == EndKind::limit || kind == EndKind::header_errors))
+    kind = EndKind::fatal;
   switch (kind) {
   case EndKind::normal:
   case EndKind::limit:
@@ -117,7 +122,7 @@ int finish(EndKind kind) {
   case EndKind::validation_silent:
     break;
   }
-  return end_status(kind);
+  return closed ? end_status(kind) : 1;
 }
 
 } // namespace

@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <csignal>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -768,6 +774,99 @@ TEST(RecordFiles, ReadErrorKeepsAReason) {
   EXPECT_EQ(i, 12);
   EXPECT_EQ(j, kSentI);
   EXPECT_FALSE(rl::last_error().empty());
+}
+
+// ---- write failures ----------------------------------------------------------------
+
+// Runs `body` in a child process whose files may grow to `limit` bytes, with SIGXFSZ
+// ignored so that a write past the limit fails (EFBIG) as on a full disk. The child's
+// console output goes to `console`; the result is the child's exit status (body's value).
+template <class Body> int run_with_file_limit(long limit, const std::string &console, Body body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    std::FILE *con = std::fopen(console.c_str(), "w");
+    if (con == nullptr || ::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+      ::_exit(99);
+    rl::set_console(stdin, con);
+    const int code = body();
+    std::fclose(con);
+    ::_exit(code);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// 51 records of 98 characters and CR LF: 5100 bytes, more than one 4 KiB buffer.
+void write_5100_bytes(int unit) {
+  for (int i = 0; i < 51; ++i)
+    rl::write(unit, "(a)", std::string(98, 'x'));
+}
+
+// A limit between a file's last 4 KiB boundary and its size: the records are accepted into
+// the buffer, and the failure comes when the last block is written, at a flush or a close.
+// Each is reported once and never passes for a complete file.
+TEST(RecordFiles, WriteFailuresAreFatalAndReportedOnce) {
+  constexpr long limit = 4608;
+  constexpr int fatal = 10, no_throw = 11, close_all_failed = 12;
+  const auto fatal_of = [](auto step) {
+    try {
+      step();
+    } catch (const vok::RunEnd &e) {
+      // After the fatal exit the run's ending closes every unit: the failed unit is no
+      // longer connected and is not reported again.
+      const bool closed = rl::close_all();
+      return e.kind == vok::EndKind::fatal && closed ? fatal : close_all_failed;
+    }
+    return no_throw;
+  };
+  struct Case {
+    const char *what;
+    std::function<int()> body;
+    int status;
+  } cases[] = {
+      {"a close during the run",
+       [&] { return fatal_of([] { write_5100_bytes(47), rl::close(47); }); }, fatal},
+      {"the flush of a rewind", [&] { return fatal_of([] { write_5100_bytes(47), rl::rewind(47); }); },
+       fatal},
+      {"the flush of a mark", [&] { return fatal_of([] { write_5100_bytes(47), rl::mark(47); }); },
+       fatal},
+      {"a write past the limit", [&] {
+         return fatal_of([] {
+           for (int k = 0; k < 4; ++k)
+             write_5100_bytes(47);
+         });
+       },
+       fatal},
+      {"the closing at the end of the run: reported, the other units closed, no throw",
+       [&] {
+         rl::write(48, "(a)", "kept");
+         write_5100_bytes(47);
+         return rl::close_all() ? 0 : close_all_failed;
+       },
+       close_all_failed},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir.file("result.txt");
+    const std::string other = dir.file("other.txt");
+    const std::string console = dir.file("console.txt");
+    const int status = run_with_file_limit(limit, console, [&] {
+      if (!rl::open(47, path, rl::Status::unknown) || !rl::open(48, other, rl::Status::unknown))
+        return 98;
+      return c.body();
+    });
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(read_file(console), " ERROR WRITING FILE: " + path + "\n");
+    EXPECT_LT(fs::file_size(path), 5100u);
+    if (c.status == close_all_failed) {
+      EXPECT_EQ(read_file(other), "kept\r\n");
+    }
+  }
 }
 
 // ---- fixed-length character helpers ---------------------------------------------------------
