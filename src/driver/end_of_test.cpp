@@ -9,6 +9,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/splicing_stage.hpp"
 
 namespace vok {
 
@@ -35,18 +36,12 @@ const char *row_format(float m) {
 }
 
 // Value of process-list position j in year row i of the back-transformed table: the
-// inverse of that point's own transformation (x to the power 1/p, or the exponential of a
-// logarithm); untransformed points keep their values.
+// inverse of that point's own transformation; untransformed points keep their values.
 float back_transformed(const TestRun &run, const ActualPowers &powers, int i, int j) {
   const float x = run.actual(i, j);
   if (j > powers.on.size() || j > powers.power.size() || powers.on(j) != 1)
     return x;
-  const float p = powers.power(j);
-  if (p < 0.05f)
-    return std::exp(x);
-  if (p == 1.0f)
-    return x;
-  return std::pow(x, 1.0f / p);
+  return undo_power(x, powers.power(j), spliced_missing);
 }
 
 // One actual-data table on unit 41: the three year lines, the grid-point numbers under
@@ -130,7 +125,10 @@ void end_of_test(const RunState &st, const InputLists &lists, const TestRun &run
   const int cols = std::min({nproc, run.actual.cols(), run.processed.size()});
   const std::string dvar = rl::fixlen(ts.line.dvar, 4);
   const std::string season = rl::fixlen(st.month_codes[12], 3);
-  const bool transformed = pt.power_switch == 1;
+  // Transformed tables when any processed point of the Test was transformed.
+  bool transformed = false;
+  for (int j = 1; j <= std::min(cols, powers.on.size()); ++j)
+    transformed = transformed || powers.on(j) == 1;
   write_actual_table(rl::fixlen(dvar + (transformed ? "_ptAct_" : "_Act_") + season + ".txt", 60),
                      pt, run, cols, "(' Year',15000i10)",
                      [&](int i, int j) { return run.actual(i, j); });

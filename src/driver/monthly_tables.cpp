@@ -96,4 +96,16 @@ void write_monthly_tables(const TestState &ts, const PointState &pt, const std::
   mt.point_last = -9999;
 }
 
+void write_abandoned_point(const TestState &ts, const PointState &pt, const std::string &label,
+                           Mat<float> &summary, MonthlyTables &mt) {
+  summary.assign(12, 6, nest_missing);
+  for (std::size_t q = 0; q < mt.t.size(); ++q)
+    mt.t[q].assign(mt.t[q].rows(), mt.t[q].cols(), missing_of(q));
+  mt.month_first.assign(12, 9999);
+  mt.month_last.assign(12, -9999);
+  mt.point_first = 9999;
+  mt.point_last = -9999;
+  write_monthly_tables(ts, pt, label, summary, mt);
+}
+
 } // namespace vok

@@ -27,4 +27,11 @@ inline constexpr float monthly_count_missing = -99.9f;
 void write_monthly_tables(const TestState &ts, const PointState &pt, const std::string &label,
                           const Mat<float> &summary, MonthlyTables &mt);
 
+// write_abandoned_point: the monthly tables of a grid point abandoned because no tree rings
+// passed screening within the largest radius. What its attempts filled is dropped: the
+// summary records hold -9.99 for every month and each block is its header record with the
+// years 9999 and -9999. In/out: summary and mt are reset to their missing codes.
+void write_abandoned_point(const TestState &ts, const PointState &pt, const std::string &label,
+                           Mat<float> &summary, MonthlyTables &mt);
+
 } // namespace vok

@@ -197,6 +197,22 @@ void apply_power(Vec<float> &s, int n, float power) {
     s(y) = power < 0.05f ? std::log(s(y)) : std::pow(s(y), power);
 }
 
+float undo_power(float x, float power, float missing) {
+  if (x == missing || !std::isfinite(x))
+    return missing;
+  if (power == 1.0f)
+    return x;
+  float y = 0.0f;
+  if (power < 0.05f) {
+    y = std::exp(x);
+  } else {
+    if (x < 0.0f)
+      return missing;
+    y = std::pow(x, 1.0f / power);
+  }
+  return std::isfinite(y) ? y : missing;
+}
+
 void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &lists, TestRun &run,
                       TestState &ts, PointState &pt, PointClimate &pc) {
   // The working values of the point. (The per-point reconstruction table is reset
@@ -266,7 +282,16 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
   // Are the calibration and verification variances equal?
   variance_test(pt, pc.season, first_seasonal);
 
-  // The adaptive power transformation.
+  // The adaptive power transformation, only for a series without negative values: a
+  // power or logarithm would lose their sign (squares) or have no value at all.
+  if (pt.power_switch == 1 &&
+      std::any_of(pc.season.data(), pc.season.data() + n, [](float v) { return v < 0.0f; })) {
+    pt.power_switch = 0;
+    rl::write(units::listing,
+              "(/1x,'  ==> GRID POINT',i6,': SERIES HAS NEGATIVE VALUES, SO NO POWER "
+              "TRANSFORMATION')",
+              pt.g);
+  }
   pt.power = 1.0f;
   pc.before = normality(&pc.season(1), n);
   if (pt.power_switch == 1 && pc.before.skew_prob > 0.2f)

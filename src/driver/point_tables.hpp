@@ -14,11 +14,6 @@ namespace vok {
 // Unit of the per-grid-point tables: open only while one table is written.
 inline constexpr int point_table_unit = 30;
 
-// Undoes the point's power transformation: x^(1/power) for power >= 0.05, exp(x) below.
-// `missing` stays as it is; a value outside the domain (a negative value under a
-// fractional root) or one that overflows also gives `missing`.
-float undo_power(float x, float power, float missing);
-
 // The tables of grid point `pt`, month slot `slot` (1..13), after the passes of the slot
 // and their bootstrap summaries. Does nothing unless the Test's per-grid-point tables
 // switch is on, the run mode is reconstruction and pass 1 left its output table.
@@ -27,7 +22,7 @@ float undo_power(float x, float power, float missing);
 //  In/out: sp: columns 11..22 of the output table are filled here (columns 1..10 and
 //  23..51 are read), the replicate store RECON is aligned on the last row and, with the
 //  transformation on, back-transformed in place.
-// Files, in this order: "...boots.txt" (NBOOT >= 10), "...recon.txt", then with the power
+// Each file's name is added to sp.point_files. Files, in this order: "...boots.txt" (NBOOT >= 10), "...recon.txt", then with the power
 // transformation on (season slot only) "...iptrecon.txt" and, NBOOT >= 10, "...iptboots.txt".
 // The back-transformed tables are built in place over columns 1..16, so the output table
 // holds them afterwards. A row of rows 1..m that no replicate reaches has no median or limits
@@ -35,5 +30,9 @@ float undo_power(float x, float power, float missing);
 // limits; a low-pass column whose source holds a missing code in its range stays missing.
 void point_tables(const RunState &st, const TestState &ts, const PointState &pt, PointClimate &pc,
                   int slot, SpliceState &sp);
+
+// Removes the files listed in sp.point_files (the per-grid-point tables of a radius attempt
+// whose results are dropped) and empties the list.
+void remove_point_tables(SpliceState &sp);
 
 } // namespace vok

@@ -8,8 +8,10 @@
 #include "driver/end_of_test.hpp"
 #include "driver/input_lists.hpp"
 #include "driver/month_pass.hpp"
+#include "driver/monthly_tables.hpp"
 #include "driver/param_file.hpp"
 #include "driver/point_climate.hpp"
+#include "driver/point_tables.hpp"
 #include "driver/radius_attempt.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/run_state.hpp"
@@ -22,7 +24,8 @@ namespace {
 
 // Result files whose lines and blocks come from completed month slots: model statistics,
 // chronology use, decadal files, bootstrap statistics and the nest screen. Their ends are
-// marked before each radius attempt, so that an abandoned attempt leaves nothing in them.
+// marked before each radius attempt, so that an abandoned attempt leaves nothing in them
+// (the per-grid-point tables it wrote are removed as whole files).
 constexpr int result_units[] = {
     units::model_stats,     units::first_nest,      units::second_model,    units::tr_used,
     units::dec_first,       units::dec_first + 1,   units::dec_first + 2,   units::dec_first + 3,
@@ -69,6 +72,7 @@ void cut_back_results(const ResultMarks &m) {
       for (bool again = true; again;) {
         again = false;
         const ResultMarks marks = mark_results();
+        months.splice.point_files.clear();
         if (radius_attempt(st, settings, lists, test, point, attempt) ==
                 AttemptEnd::chronologies_ready &&
             month_loop(st, settings, lists, test, point, climate, attempt, months, pass) ==
@@ -78,8 +82,12 @@ void cut_back_results(const ResultMarks &m) {
           // every attempt); a new attempt follows at a radius 500 km wider, from the
           // chronology selection, unless the radius bound abandons the point.
           cut_back_results(marks);
+          remove_point_tables(months.splice);
           forget_point_summary(months.stores.test_summary, k, tests.ntest);
           again = widen_radius(point, test, pass);
+          if (!again && test.monthly == 'Y') // abandoned: its row of missing codes
+            write_abandoned_point(test, point, lists.grid.points(point.g).label,
+                                  months.stores.monthly, months.splice.monthly);
         }
       }
       end_of_point(k, st, test, point, powers);

@@ -25,13 +25,6 @@ std::array<const Mat<float> *, 12> nest_tables(const PerYearNests &py) {
           &py.vre,   &py.vce,  &py.rmse,  &py.leverage, &py.predint, &py.extrap};
 }
 
-// Inverse of the grid point's power transformation; -99.99 stays.
-float back_transform(float x, float power) {
-  if (x == spliced_missing)
-    return x;
-  return power >= 0.05f ? std::pow(x, 1.0f / power) : std::exp(x);
-}
-
 // Integer part of v, cut toward zero; 0 for a value that is not a number or out of range.
 int truncated(float v) { return v > -2.0e9f && v < 2.0e9f ? static_cast<int>(v) : 0; }
 
@@ -222,12 +215,14 @@ void decadal_files(const SpliceInputs &in, SpliceState &sp) {
   write_block(in, sp, units::dec_recs, sp.series, 0);
   for (int r = 1; r <= N; ++r)
     x(r) = sp.series(r);
-  if (in.pt.power_switch == 1) {
+  // Block 2, back in the units of the data. Only the season slot is ever transformed: the
+  // months of a "MON" run have no block 2, and RECONS takes their reconstruction as it is.
+  if (in.pt.power_switch == 1 && in.pass.slot == season_slot) {
     for (int r = 1; r <= N; ++r)
-      x(r) = back_transform(sp.series(r), in.pt.power);
+      x(r) = undo_power(sp.series(r), in.pt.power, spliced_missing);
     write_block(in, sp, units::dec_iptrecs, x, 0);
   }
-  if (monthly) { // RECONS, written whether or not block 2 was
+  if (monthly) { // RECONS
     MonthlyTables &mt = sp.monthly;
     Mat<float> &t = mt.t[0];
     for (int r = 1; r <= std::min(N, t.rows()); ++r)

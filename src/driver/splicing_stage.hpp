@@ -8,6 +8,8 @@
 // observed-data pass also writes the decadal-format statistic files (SAVE >= 1) and, in
 // monthly mode, fills the monthly tables; the later passes fill the replicate store.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "driver/nest_state.hpp"
 #include "driver/point_climate.hpp"
@@ -77,6 +79,11 @@ struct SpliceState {
   int output_rows = 0;
   float depth_max = -999.0f; // largest pass-1 CRNS, taken while the decadal files are written
   MonthlyTables monthly;
+
+  // ---- of the radius attempt -------------------------------------------------------
+  // Names of the per-grid-point tables written since the attempt began, removed when its
+  // results are dropped.
+  std::vector<std::string> point_files;
 
   // Scratch.
   Mat<float> work;

@@ -217,7 +217,8 @@ void create_test_files(const RunSettings &rs, TestState &ts) {
     for (int u = units::dec_first; u < units::dec_recs; ++u)
       create_file(u, name(decadal_stems[static_cast<std::size_t>(u - units::dec_first)]));
     create_file(units::dec_recs, name(rs.power_switch == 1 ? "dec_ptrecs.txt" : "dec_recs.txt"));
-    if (rs.power_switch == 1)
+    // The months of a "MON" run are never transformed: nothing to bring back.
+    if (rs.power_switch == 1 && ts.monthly != 'Y')
       create_file(units::dec_iptrecs, name("dec_iptrecs.txt"));
   } else {
     // The chronology list still goes to unit 31: under this Test's name, not into a file

@@ -264,6 +264,48 @@ TEST_F(EndOfTest, TwoTestsOfThreePoints) {
   EXPECT_FALSE(rl::is_open(vok::units::params));
 }
 
+// A Test whose middle point alone was transformed (power 0.5) writes the transformed and
+// the back-transformed tables, though its last point was not transformed; only the middle
+// column is brought back.
+TEST_F(EndOfTest, MiddlePointAloneTransformed) {
+  test(1, "PDSI", {1901, 1903}, {1904, 1905});
+  point(1, {0.5f, -1.25f, 2.0f, 3.5f, -0.75f});
+  point(2, {2.0f, 3.0f, 1.5f, 4.0f, 2.5f}, 1, 0.5f);
+  point(3, {100.0f, 120.0f, -5.0f, 80.0f, 90.0f});
+  end();
+  // clang-format off
+  const std::vector<std::string> pt = {
+// BEGIN mid_pt
+    "  1901  1905       !Actual data first and last years",
+    "  1901  1903       !Calibration first and last years",
+    "  1904  1905       !Validation first and last years",
+    " Year         1         3         4",
+    " 1901     0.500     2.000   100.000",
+    " 1902    -1.250     3.000   120.000",
+    " 1903     2.000     1.500    -5.000",
+    " 1904     3.500     4.000    80.000",
+    " 1905    -0.750     2.500    90.000",
+// END mid_pt
+  };
+  const std::vector<std::string> ipt = {
+// BEGIN mid_ipt
+    "  1901  1905       !Actual data first and last years",
+    "  1901  1903       !Calibration first and last years",
+    "  1904  1905       !Validation first and last years",
+    " Year           1           3           4",
+    " 1901     0.500     4.000   100.000",
+    " 1902    -1.250     9.000   120.000",
+    " 1903     2.000     2.250    -5.000",
+    " 1904     3.500    16.000    80.000",
+    " 1905    -0.750     6.250    90.000",
+// END mid_ipt
+  };
+  // clang-format on
+  EXPECT_EQ(read_file(dir_ / "PDSI_ptAct_JJA.txt"), crlf(pt));
+  EXPECT_EQ(read_file(dir_ / "PDSI_iptAct_JJA.txt"), crlf(ipt));
+  EXPECT_FALSE(fs::exists(dir_ / "PDSI_Act_JJA.txt"));
+}
+
 // The decimals of an actual-data table are chosen once, from the mean of its first column:
 // three below 100 (negative means too), two below 1000, one from 1000; the second column
 // follows whatever its own values.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <sstream>
@@ -494,6 +495,86 @@ TEST_F(Climate, Prewhitening) {
     }
     EXPECT_EQ(count_of(list, "    1  "), c.slots);
   }
+}
+
+// A grid point whose series holds negative values is not power-transformed, even when it
+// is skewed: with its June-August values negated, point 1 (otherwise transformed with the
+// power 0.35) keeps the power 1 and its negative series, and the listing says why; the
+// other points are transformed as before.
+TEST_F(Climate, NegativeSeriesIsNotTransformed) {
+  std::istringstream in(read_file(fixtures / "climate.txt"));
+  std::string text;
+  int block = 0;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("GP", 0) == 0)
+      ++block;
+    else if (block == 1)
+      for (int m = 6; m <= 8; ++m) { // columns of the f7.2 field of month m
+        const std::size_t at = 5 + 7 * static_cast<std::size_t>(m - 1);
+        char field[16];
+        std::snprintf(field, sizeof field, "%7.2f", -std::stod(l.substr(at, 7)));
+        l.replace(at, 7, field);
+      }
+    text += l + "\n";
+  }
+  write_file(dir_ / "climate.txt", text);
+  begin(jja, Line());
+  const float power[3] = {1.0f, 1.0f, 0.0499999709f};
+  for (int k = 1; k <= 3; ++k) {
+    point(k);
+    EXPECT_EQ(pt_.power, power[k - 1]) << k;
+    EXPECT_EQ(pt_.power_switch, k == 3 ? 1 : 0) << k;
+    if (k == 1) {
+      for (int y = 1; y <= pt_.nyears; ++y) {
+        EXPECT_LT(run_.actual(y, 1), 0.0f) << y;
+        EXPECT_EQ(run_.actual(y, 1), pc_.season(y)) << y;
+      }
+    }
+  }
+  const std::string list = listing();
+  EXPECT_NE(list.find("\r\n   ==> GRID POINT     1: SERIES HAS NEGATIVE VALUES, SO NO POWER "
+                      "TRANSFORMATION\r\n"),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(count_of(list, "NEGATIVE VALUES"), 1);
+  EXPECT_NE(list.find("\r\n   ==> SKEW BEFORE:  -0.878  0.0192  POWER:  1.000"),
+            std::string::npos);
+  EXPECT_EQ(count_of(list, "SKEW AFTER:"), 1); // point 3 only
+}
+
+// The one back-transform against closed forms: x^(1/p), exp(x) for the logarithm (both
+// exponents below 0.05 that the search tries), the identity at exactly 1 (negative values
+// kept); the table's missing code for a missing input, a negative value under any other
+// power, and a result or input that is not finite.
+TEST(PowerTransformation, UndoPower) {
+  constexpr float rec = -99.99f, rep = -99.9f; // the reconstruction and replicate codes
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x, power, missing, want;
+  };
+  const Case cases[] = {
+      {4.0f, 0.5f, rec, 16.0f},                   // x^(1/p)
+      {8.0f, 3.0f, rec, 2.0f},                    // a cube root
+      {0.0f, 0.35f, rec, 0.0f},                   // zero stays zero
+      {1.0f, 0.0499999709f, rec, 2.71828183f},    // the logarithm, first exponent
+      {1.0f, -2.98023224e-8f, rec, 2.71828183f},  // the logarithm, second exponent
+      {-1.0f, 0.0499999709f, rec, 0.367879441f},  // the logarithm's inverse takes any x
+      {-2.5f, 1.0f, rec, -2.5f},                  // the identity keeps negative values
+      {rec, 0.5f, rec, rec},                      // the missing code stays
+      {rec, 1.0f, rec, rec},                      //
+      {rep, 0.5f, rep, rep},                      // the replicate tables' code
+      {rec, 0.5f, rep, rep},                      // another table's code is a negative value
+      {-8.0f, 0.3f, rec, rec},                    // a negative value under a fractional root
+      {-4.0f, 0.5f, rec, rec},                    // ... or a square, which would lose its sign
+      {-4.0f, 2.0f, rep, rep},                    //
+      {std::nanf(""), 0.5f, rec, rec},            // not a number
+      {inf, 2.0f, rec, rec},                      // not finite
+      {200.0f, 0.0499999709f, rec, rec},          // exp overflows
+      {1.0e5f, 0.1f, rec, rec},                   // x^10 overflows
+  };
+  for (const Case &c : cases)
+    EXPECT_NEAR(vok::undo_power(c.x, c.power, c.missing), c.want, 1e-6f * std::fabs(c.want))
+        << c.x << " " << c.power;
 }
 
 // The power search on its own: candidates that are not finite are passed over; of the two

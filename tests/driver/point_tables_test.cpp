@@ -230,7 +230,8 @@ TEST(PointTables, BootstrapMediansAndLimitsByHand) {
 // median and limits of nine replicates. CRNS 4 before 1950 against the depth maximum 16
 // doubles the distance of both limits from the median there. No summaries of the nest
 // statistics (columns 43 and 48 missing): no prediction limits, and no NaN. With the power
-// transformation on (power 0.5) the back-transformed tables follow.
+// transformation on (power 0.5) the back-transformed tables follow: squares, and the
+// missing code where a limit is negative (no square of a transformed value is negative).
 TEST(PointTables, LateReplicateAlignedAndLimitsWidenedByDepth) {
   Fixture f(10);
   for (int r = 1; r <= 100; ++r) {
@@ -254,9 +255,16 @@ TEST(PointTables, LateReplicateAlignedAndLimitsWidenedByDepth) {
     for (int r = w.first; r <= w.last; ++r) {
       const float y = line(1899 + r);
       // The median and limits were back-transformed into columns 5..7 (x^2).
-      EXPECT_NEAR(f.x(r, 5), (y + w.med) * (y + w.med), 1e-3f) << r;
-      EXPECT_NEAR(f.x(r, 6), (y + w.lo) * (y + w.lo), 1e-3f) << r;
-      EXPECT_NEAR(f.x(r, 7), (y + w.hi) * (y + w.hi), 1e-3f) << r;
+      // A limit within rounding of 0 may come out on either side of it.
+      const auto expect_square = [r](float got, float v) {
+        if (std::fabs(v) < 1e-5f)
+          EXPECT_TRUE(got == miss || std::fabs(got) < 1e-3f) << r << " " << got;
+        else
+          EXPECT_NEAR(got, v < 0.0f ? miss : v * v, 1e-3f) << r;
+      };
+      expect_square(f.x(r, 5), y + w.med);
+      expect_square(f.x(r, 6), y + w.lo);
+      expect_square(f.x(r, 7), y + w.hi);
       EXPECT_EQ(f.x(r, 8), miss) << r; // PRELO_05%
       EXPECT_EQ(f.x(r, 9), miss) << r; // PREUP_95%
     }
@@ -277,7 +285,8 @@ TEST(PointTables, LateReplicateAlignedAndLimitsWidenedByDepth) {
     EXPECT_EQ(rec[r].substr(95, 10), r <= 5 ? "   -99.900" : f10(v, 3)) << r;
     EXPECT_EQ(ipt[r].substr(95, 10), r <= 5 ? "   -99.900" : f10(v * v, 3)) << r;
     const float v1 = line(1899 + r) - 0.45f;
-    EXPECT_NEAR(std::stof(ipt[r].substr(5, 10)), v1 * v1, 6e-4f) << r; // ties at .0025
+    EXPECT_NEAR(std::stof(ipt[r].substr(5, 10)), v1 < 0.0f ? -99.9f : v1 * v1, 6e-4f)
+        << r; // ties at .0025
   }
 }
 
@@ -376,24 +385,6 @@ TEST(PointTables, ReplicateTableDecimals) {
     EXPECT_EQ(rec[1].substr(5, static_cast<std::size_t>(c.width)), want) << c.v;
     EXPECT_EQ(rec[1].size(), 5u + 10u * static_cast<std::size_t>(c.width)) << c.v;
   }
-}
-
-TEST(PointTables, UndoPower) {
-  struct Case {
-    float x, power, want;
-  };
-  const Case cases[] = {
-      {4.0f, 0.5f, 16.0f},       // x^(1/p)
-      {8.0f, 3.0f, 2.0f},        // a cube root
-      {1.0f, 0.04f, 2.7182817f}, // below 0.05: the logarithm was taken
-      {miss, 0.5f, miss},        // the missing code stays
-      {-8.0f, 0.3f, miss},       // outside the domain of a fractional root
-      {200.0f, 0.01f, miss},     // exp overflows
-  };
-  for (const Case &c : cases)
-    EXPECT_NEAR(vok::undo_power(c.x, c.power, miss), c.want, 1e-4f * std::fabs(c.want))
-        << c.x << " " << c.power;
-  EXPECT_EQ(vok::undo_power(-99.9f, 0.5f, -99.9f), -99.9f);
 }
 
 } // namespace

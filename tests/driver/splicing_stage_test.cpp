@@ -348,8 +348,9 @@ TEST(SplicingStage, MonthlyTablesTakeTheMonthsColumn) {
   EXPECT_EQ(mt.month_last(3), 1999);
   EXPECT_EQ(mt.point_first, 1900);
   EXPECT_EQ(mt.point_last, 1999);
-  EXPECT_FLOAT_EQ(mt.t[0](1, 1), line(1900) * line(1900));
-  EXPECT_FLOAT_EQ(mt.t[0](1, 3), line(1950) * line(1950));
+  // The months are never transformed: RECONS holds each month's reconstruction as it is.
+  EXPECT_FLOAT_EQ(mt.t[0](1, 1), line(1900));
+  EXPECT_FLOAT_EQ(mt.t[0](1, 3), line(1950));
   EXPECT_FLOAT_EQ(mt.t[1](1, 1), 2.0f);   // NCRNS
   EXPECT_FLOAT_EQ(mt.t[2](1, 3), 13.0f);  // NCORES rounded
   EXPECT_FLOAT_EQ(mt.t[1](1, 2), -99.9f); // a month not run
@@ -359,6 +360,7 @@ TEST(SplicingStage, MonthlyTablesTakeTheMonthsColumn) {
   ASSERT_EQ(rec.size(), 11u + 6u);
   EXPECT_EQ(rec[11],
             " PCPN GRID POINT #    7  --  LAT 12.50S   LON   0.00E  --  MAR  --  1950  1999");
+  EXPECT_TRUE(f.records("dec46").empty()); // no back-transformed block of a month
 }
 
 } // namespace

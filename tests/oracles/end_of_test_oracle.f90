@@ -9,6 +9,9 @@
 !           in Test 2 the last point was transformed, so it writes the transformed table
 !           and the back-transformed one: point 1 with power 0.5 (x**(1/0.5)), point 3
 !           untransformed, point 4 with the logarithm (exp(x)).
+!  mid_*    actual-data tables of a Test whose middle point alone was transformed (power
+!           0.5): the transformed table and the back-transformed one, in which only the
+!           middle column is brought back (x**(1/0.5)) and the others pass unchanged.
 !  dec_*    one row of a table whose first column has the given mean (the test holds each
 !           row in the case tagged with the same name).
 !  cmp_*    Test-comparison files of the two Tests: the parameter file below copied as
@@ -20,7 +23,7 @@
 !   mkdir -p /tmp/eot && cd /tmp/eot && gfortran -o eot <repo>/tests/oracles/end_of_test_oracle.f90 && ./eot
 program end_of_test_oracle
   implicit none
-  real :: a1(5,3), a2(5,3), b2(5,3), s(3,6,2), lat(3), lon(3), p
+  real :: a1(5,3), a2(5,3), b2(5,3), a3(5,3), b3(5,3), s(3,6,2), lat(3), lon(3), p
   integer :: gp(3), i, k, q
   character(len=100) :: line
   character(len=13), parameter :: cnames(5) = [character(len=13) :: 'Test_CRSQ.txt', &
@@ -47,6 +50,15 @@ program end_of_test_oracle
   b2(:,2) = a2(:,2)
   b2(:,3) = exp(a2(:,3))
   call table('act_test2_ipt', 'PDS _iptAct_JJA.txt', b2, 1901, 1903, 1904, 1905, 12)
+
+  ! A Test whose middle point alone was transformed.
+  a3(:,1) = [0.5, -1.25, 2.0, 3.5, -0.75]
+  a3(:,2) = [2.0, 3.0, 1.5, 4.0, 2.5]
+  a3(:,3) = [100.0, 120.0, -5.0, 80.0, 90.0]
+  call table('mid_pt', 'PDSI_ptAct_JJA.txt', a3, 1901, 1903, 1904, 1905, 10)
+  b3 = a3
+  b3(:,2) = a3(:,2)**(1.0/p)
+  call table('mid_ipt', 'PDSI_iptAct_JJA.txt', b3, 1901, 1903, 1904, 1905, 12)
 
   ! One row for a first-column mean of 99.99, 100, 999.99, 1000 and -500.
   call decimals('dec_9999', 99.99)
