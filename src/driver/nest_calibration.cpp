@@ -126,10 +126,11 @@ bool calibrate_nest(const NestContext &ctx, const NestYears &nest, const NestPre
   float running = 0.0f;
   float pvp = 1.0f;
   for (int i = 1; i <= k; ++i) {
-    const float root = std::sqrt(set.eigenvalues(i));
+    // Unit-variance scores; a component without positive variance has scores of 0.
+    const float lambda = set.eigenvalues(i);
     float *col = md.scores.col(i);
     for (int t = 0; t < N; ++t)
-      col[t] /= root;
+      col[t] = lambda > 0.0f ? col[t] / std::sqrt(lambda) : 0.0f;
     const float e = set.eigenvalues(i) / mean;
     const float percent = 100.0f * e / static_cast<float>(k);
     running += percent;

@@ -23,7 +23,8 @@ namespace vok {
 // of AIC and BIC (from 0). Only the t, AIC and BIC flags take part in the choice. When no
 // step qualifies, all p are kept and the AIC flag of the last step is set.
 // Weights: w(q) = sum r_c V(q,c) / sqrt(lambda_c), errors e(q) = sum se V(q,c)^2 /
-// sqrt(lambda_c) over the selected components, se = sqrt((1 - CUM)/(n - order - 1)).
+// sqrt(lambda_c) over the selected components, se = sqrt((1 - CUM)/(n - order - 1)); a
+// component whose eigenvalue is not positive (its scores are 0) adds nothing.
 // All single precision with real divisions; a step with j = n - 1 gives infinite or
 // undefined ARSQ, ERE and F, which set no flag.
 void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambda,
@@ -119,6 +120,8 @@ void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
     float wq = 0.0f, eq = 0.0f;
     for (int d = 1; d <= order; ++d) {
       const int c = entry(d);
+      if (!(lambda(c) > 0.0f))
+        continue; // a component without positive variance has scores of 0: no weight
       const float root = std::sqrt(lambda(c));
       const float v = V(q, c);
       wq += corr(c) * v / root;
