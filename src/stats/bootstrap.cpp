@@ -188,6 +188,7 @@ void qsindx(int /*capacity*/, int n, const float *x, int *index) {
 // trimmed: positions between the plotting positions clo (n+1) and chi (n+1). The products
 // are formed in double precision from the single-precision fractions, so that 0.9 of 50
 // truncates to 44 (0.9f is just below 0.9), as the positions 6 to 44 of 49 values show.
+// The kept values are summed in single precision, in order.
 void trimmed(int capacity, int n, const float *x, float clo, float chi, int &first, int &last,
              float &mean) {
   if (n < 1 || capacity < n) {
@@ -216,11 +217,11 @@ void trimmed(int capacity, int n, const float *x, float clo, float chi, int &fir
   }
   first = clo <= pmin ? 1 : static_cast<int>(static_cast<double>(clo) * (n + 1)) + 1;
   last = chi >= pmax ? n : static_cast<int>(static_cast<double>(chi) * (n + 1));
-  double s = 0.0;
+  float s = 0.0f;
   for (int i = first; i <= last; ++i)
     s += x[i - 1];
   const int count = last - first + 1;
-  mean = count > 0 ? static_cast<float>(s / count) : fnan;
+  mean = count > 0 ? s / static_cast<float>(count) : fnan;
 }
 
 // xintrp: t = p (m - 1), k = INT(t), table(k+1) + (table(k+2) - table(k+1)) (t - k).

@@ -16,8 +16,9 @@ constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
 // sermom: moments of a series.
 // In: x(1..n), n. Out: mean, mean absolute deviation, standard deviation and variance
 // (n - 1 denominator), skewness and excess kurtosis (both 0 when the variance is 0).
-// Sums in double, results in single precision. What n does not define is NaN: everything
-// for n < 1, the spread, skewness and kurtosis for n = 1.
+// Sums in double, results in single precision; the deviations are taken from the mean as
+// stored (single precision), as every later use of that mean sees it. What n does not define
+// is NaN: everything for n < 1, the spread, skewness and kurtosis for n = 1.
 void sermom(const float *x, int n, float &mean, float &mad, float &sd, float &var, float &skew,
             float &kurt) {
   if (n < 1) {
@@ -27,7 +28,8 @@ void sermom(const float *x, int n, float &mean, float &mad, float &sd, float &va
   double sum = 0.0;
   for (int i = 0; i < n; ++i)
     sum += x[i];
-  const double m = sum / n;
+  mean = static_cast<float>(sum / n);
+  const double m = mean;
   double sa = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
   for (int i = 0; i < n; ++i) {
     const double d = static_cast<double>(x[i]) - m;
@@ -37,7 +39,6 @@ void sermom(const float *x, int n, float &mean, float &mad, float &sd, float &va
     s3 += dd * d;
     s4 += dd * dd;
   }
-  mean = static_cast<float>(m);
   mad = static_cast<float>(sa / n);
   if (n < 2) {
     sd = var = skew = kurt = fnan;
@@ -97,7 +98,8 @@ void normtst(int n, float skew, float kurt, float &zskew, float &zkurt, float &k
 
 // meansd: mean and standard deviation with k fitted constants deducted besides the mean.
 // In: x(1..n), n, k. Out: mean, sd = sqrt(sum of squared deviations / (n - 1 - k)).
-// Sums in double. n < 1 gives a NaN mean; n - 1 - k <= 0 a NaN standard deviation.
+// Sums in double, deviations from the single-precision mean. n < 1 gives a NaN mean;
+// n - 1 - k <= 0 a NaN standard deviation.
 void meansd(const float *x, int n, float &mean, float &sd, int k) {
   if (n < 1) {
     mean = sd = fnan;
@@ -106,13 +108,13 @@ void meansd(const float *x, int n, float &mean, float &sd, int k) {
   double sum = 0.0;
   for (int i = 0; i < n; ++i)
     sum += x[i];
-  const double m = sum / n;
+  mean = static_cast<float>(sum / n);
+  const double m = mean;
   double ss = 0.0;
   for (int i = 0; i < n; ++i) {
     const double d = static_cast<double>(x[i]) - m;
     ss += d * d;
   }
-  mean = static_cast<float>(m);
   const int dof = n - 1 - k;
   sd = dof > 0 ? static_cast<float>(std::sqrt(ss / dof)) : fnan;
 }

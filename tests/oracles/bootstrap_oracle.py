@@ -100,7 +100,10 @@ def trimmed(xs, clo, chi):
         return 0, 0, F(0)
     first = 1 if clo <= pmin else int(float(clo) * (n + 1)) + 1
     last = n if chi >= pmax else int(float(chi) * (n + 1))
-    return first, last, F(sum(float(v) for v in xs[first - 1:last]) / (last - first + 1))
+    total = F(0)
+    for v in xs[first - 1:last]:  # summed in single precision, in order
+        total = F(total + F(v))
+    return first, last, F(total / F(last - first + 1))
 
 
 def xintrp(table, p):
@@ -232,3 +235,9 @@ pm = PM(-1)
 for _ in range(9960):
     pm()
 print(f"// seed after 40 + 9960 steps from 1: {pm.seed} (Park-Miller check value 1043618065)")
+
+# trimmed over nine values whose single-precision sum gives another mean than a double sum
+T9 = [F(v) for v in (0.01, 0.13, 0.29, 0.41, 0.53, 0.67, 0.71, 0.89, 0.97)]
+wide = F(sum(float(v) for v in T9) / 9)
+print(f"// trimmed of {vals(T9)} over 0..1: {trimmed(T9, 0.0, 1.0)[2]:.9g} "
+      f"(a double sum would give {float(wide):.9g})")

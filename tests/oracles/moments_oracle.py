@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Reference values for tests/stats/moments_test.cpp.
 
-- Moments: numpy / scipy.stats on the float32 data in float64. scipy's biased skew and
-  kurtosis are converted to the program's conventions (third and fourth moment over n,
-  divided by the (n - 1) standard deviation cubed and variance squared).
+- Moments: numpy on the float32 data in float64, with the deviations taken from the mean
+  rounded to float32 (the mean as the routines store it): mean absolute deviation, the
+  (n - 1) variance, the third and fourth moments over n divided by the (n - 1) standard
+  deviation cubed and variance squared. Results rounded to float32.
 - normtst: a transcription of the D'Agostino / Anscombe-Glynn formulas in float32 (with
   the program's exponent 0.333), fed the moments above; scipy's skewtest and kurtosistest
   (exact cube root) bound it loosely.
-- meansd: numpy.std with ddof = 1 + k.
+- meansd: the root of the squared deviations from the float32 mean over n - 1 - k.
 - vartest: a transcription of the test (pooled fourth moment and variance, adjusted sizes
   in float32, the F tail by the transcription of probst in probability_oracle.py).
 
@@ -38,20 +39,35 @@ D = np.array([-3.1, -0.2, 0.4, 0.9, 1.1, 1.2, 1.4, 1.5, 1.7, 1.8], dtype=f32)
 
 # Constant.
 E = np.full(6, 2.5, dtype=f32)
+# Close to 1000: the float32 mean differs from the float64 one by a visible fraction of the
+# spread, so deviations from the wide mean give other results.
+G = np.array([999.9839, 999.9889, 999.9955], dtype=f32)
 
 
 def g(v):
     return "%.9g" % float(v)
 
 
+def mean32(x):
+    """The mean as stored: the float64 mean of the values rounded to float32."""
+    return float(f32(x.astype(np.float64).mean()))
+
+
 def moments(x):
-    x = x.astype(np.float64)
     n = len(x)
-    m = x.mean()
-    var = x.var(ddof=1)
-    skew = stats.skew(x, bias=True) * ((n - 1) / n) ** 1.5
-    kurt = stats.kurtosis(x, fisher=False, bias=True) * ((n - 1) / n) ** 2 - 3
-    return m, np.mean(np.abs(x - m)), math.sqrt(var), var, skew, kurt
+    m = mean32(x)
+    d = x.astype(np.float64) - m
+    var = np.sum(d * d) / (n - 1)
+    sd = math.sqrt(var)
+    skew = np.sum(d**3) / (n * sd**3) if var != 0 else 0.0
+    kurt = np.sum(d**4) / (n * var * var) - 3 if var != 0 else 0.0
+    return m, np.mean(np.abs(d)), sd, var, skew, kurt
+
+
+def meansd(x, k):
+    m = mean32(x)
+    d = x.astype(np.float64) - m
+    return m, math.sqrt(np.sum(d * d) / (len(x) - 1 - k))
 
 
 def normtst(n, b1, b2):
@@ -102,9 +118,9 @@ def vartest(x1, x2):
 
 def main():
     print("// sermom: mean, mad, sd, var, skew, excess kurtosis")
-    for name, x in [("A", A), ("B", B), ("C", C), ("D", D)]:
+    for name, x in [("A", A), ("B", B), ("C", C), ("D", D), ("G", G)]:
         print("  // %s" % name)
-        print("  {" + ", ".join(g(v) for v in moments(x)) + "},")
+        print("  {" + ", ".join(g(f32(v)) + "f" for v in moments(x)) + "},")
     print("// normtst: n, b1, b2 (= excess + 3), z1, z2, K2   [t of the kurtosis test]")
     for name, x in [("A", A), ("D", D)]:
         _, _, _, _, sk, ku = moments(x)
@@ -124,13 +140,15 @@ def main():
     print("  n=%d b1=%s b2=%s z1=%s z2=%s" % (len(A), g(sb), g(kb),
                                            g(stats.skewtest(A.astype(np.float64)).statistic),
                                            g(stats.kurtosistest(A.astype(np.float64)).statistic)))
-    print("// meansd: k, mean, sd (numpy std ddof = 1 + k) of A")
-    for k in [0, 1, 2]:
-        print("  {%d, %s, %s}," % (k, g(A.astype(np.float64).mean()),
-                                   g(A.astype(np.float64).std(ddof=1 + k))))
+    print("// meansd: k, mean, sd of A and G; numpy std (deviations from the float64 mean)")
+    for name, x in [("A", A), ("G", G)]:
+        for k in [0, 1]:
+            m, sd = meansd(x, k)
+            print("  {%d, %sf, %sf}, // %s numpy std %s" % (
+                k, g(f32(m)), g(f32(sd)), name, g(x.astype(np.float64).std(ddof=1 + k))))
     print("// vartest: m1, m2, v1, v2, K, ratio, prob, na', nb'  [unrounded sizes]")
     for name, x1, x2 in [("A,B", A, B), ("B,A", B, A), ("A,A", A, A),
-                          ("B,E", B, E)]:
+                          ("B,E", B, E), ("G,B", G, B)]:
         r = vartest(x1, x2)
         print("  {%s, %d, %d}, // %s sizes %s %s scipy %s" % (
             ", ".join(g(v) + "f" for v in r[:7]), r[7], r[8], name, g(r[9]), g(r[10]),

@@ -291,6 +291,18 @@ TEST(Trimmed, PositionsAndMeans) {
   }
 }
 
+// The kept values are summed in single precision, in order: for these nine values a double
+// sum would give 0.51222223 (tests/oracles/bootstrap_oracle.py).
+TEST(Trimmed, SumsInSinglePrecision) {
+  const float x[9] = {0.01f, 0.13f, 0.29f, 0.41f, 0.53f, 0.67f, 0.71f, 0.89f, 0.97f};
+  int first = -1, last = -1;
+  float mean = -1.0f;
+  vok::trimmed(9, 9, x, 0.0f, 1.0f, first, last, mean);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 9);
+  EXPECT_EQ(mean, 0.512222171f);
+}
+
 TEST(Trimmed, BadArgumentsEndTheRun) {
   const float x[3] = {1, 2, 3};
   int a, b;

@@ -1,7 +1,8 @@
 // Sample moments, normality tests, mean and standard deviation, variance-ratio test.
 //
-// Reference values: tests/oracles/moments_oracle.py (numpy / scipy.stats for the moments and
-// standard deviations; a float32 transcription of the normality and variance tests).
+// Reference values: tests/oracles/moments_oracle.py (numpy sums in double of the deviations
+// from the float32 mean for the moments and standard deviations; a float32 transcription of
+// the normality and variance tests).
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -30,27 +31,46 @@ const std::vector<float> C = {1.0f, 1.1f, 0.9f,  1.05f, 0.95f, 5.0f,  5.1f,  4.9
 const std::vector<float> D = {-3.1f, -0.2f, 0.4f, 0.9f, 1.1f, 1.2f, 1.4f, 1.5f, 1.7f, 1.8f};
 const std::vector<float> E(6, 2.5f);
 
+// Results are stored in single precision and the deviations taken from the stored mean: the
+// oracle rounds the same way, so each result may differ from it by one unit in the last
+// place at most (a skewness that is only rounding noise around 0 by 1e-7).
+void expect_float_result(float got, float want, const char *what) {
+  if (std::fabs(want) < 1e-6f) {
+    EXPECT_NEAR(got, want, 1e-7f) << what;
+    return;
+  }
+  EXPECT_LE(std::fabs(got - want), std::fabs(std::nextafter(want, 2.0f * want) - want))
+      << what << ": " << got << " for " << want;
+}
+
+// G lies close to 1000, where the single-precision mean 999.989441 differs from the exact
+// 999.98942057 by a visible fraction of the spread: deviations from the wide mean would give
+// the variance 3.38306e-05 and the skewness 0.0901925.
+const std::vector<float> G = {999.9839f, 999.9889f, 999.9955f};
+
 TEST(Sermom, MatchesNumpyWithTheProgramsConventions) {
   struct Case {
     const std::vector<float> *x;
-    double mean, mad, sd, var, skew, kurt;
+    float mean, mad, sd, var, skew, kurt;
   };
   const Case cases[] = {
-      {&A, 13.3666667, 2.71555553, 4.11003421, 16.8923812, 1.70888235, 2.53702031},
-      {&B, 12.0333333, 0.794444482, 1.036018, 1.0733333, -0.226703095, -0.902596947},
-      {&C, 3, 2, 2.05262348, 4.21326317, 1.24167789e-10, -2.09515573},
-      {&D, 0.670000012, 0.981999988, 1.4575855, 2.12455548, -1.63152679, 1.56861369},
+      {&A, 13.3666668f, 2.71555567f, 4.11003399f, 16.8923817f, 1.70888221f, 2.53702021f},
+      {&B, 12.0333328f, 0.794444561f, 1.03601801f, 1.07333326f, -0.226701826f, -0.902597368f},
+      {&C, 3.0f, 2.0f, 2.05262351f, 4.21326303f, -4.01378619e-09f, -2.09515572f},
+      {&D, 0.670000017f, 0.981999993f, 1.45758545f, 2.12455559f, -1.63152683f, 1.56861365f},
+      {&G, 999.989441f, 0.00404866552f, 0.00581646152f, 3.38312238e-05f, 0.0831944048f,
+       -2.33457065f},
   };
   for (const auto &c : cases) {
     float mean, mad, sd, var, skew, kurt;
     sermom(c.x->data(), static_cast<int>(c.x->size()), mean, mad, sd, var, skew, kurt);
     SCOPED_TRACE(testing::Message() << "n " << c.x->size());
-    EXPECT_NEAR(mean, c.mean, rel(c.mean, 2e-7));
-    EXPECT_NEAR(mad, c.mad, rel(c.mad, 2e-7));
-    EXPECT_NEAR(sd, c.sd, rel(c.sd, 2e-7));
-    EXPECT_NEAR(var, c.var, rel(c.var, 2e-7));
-    EXPECT_NEAR(skew, c.skew, rel(c.skew, 2e-7));
-    EXPECT_NEAR(kurt, c.kurt, rel(c.kurt, 2e-7));
+    expect_float_result(mean, c.mean, "mean");
+    expect_float_result(mad, c.mad, "mad");
+    expect_float_result(sd, c.sd, "sd");
+    expect_float_result(var, c.var, "var");
+    expect_float_result(skew, c.skew, "skew");
+    expect_float_result(kurt, c.kurt, "kurt");
   }
 }
 
@@ -119,13 +139,25 @@ TEST(Normtst, FewerThanNineValuesLeaveTheResults) {
   EXPECT_EQ(k2, 7.0f);
 }
 
-TEST(Meansd, MatchesNumpyStdWithTheDeduction) {
-  const double want[] = {4.11003421, 4.26518407, 4.43934433}; // ddof = 1, 2, 3
-  for (int k = 0; k <= 2; ++k) {
+TEST(Meansd, DeviationsFromTheStoredMeanWithTheDeduction) {
+  struct Case {
+    const std::vector<float> *x;
+    int k;
+    float mean, sd;
+  };
+  const Case cases[] = {
+      {&A, 0, 13.3666668f, 4.11003399f},
+      {&A, 1, 13.3666668f, 4.26518393f},
+      // a wide mean would give 0.00581640808 and 0.00822564319
+      {&G, 0, 999.989441f, 0.00581646152f},
+      {&G, 1, 999.989441f, 0.00822571851f},
+  };
+  for (const auto &c : cases) {
     float mean = 0, sd = 0;
-    meansd(A.data(), 15, mean, sd, k);
-    EXPECT_NEAR(mean, 13.3666667, rel(13.3666667, 2e-7));
-    EXPECT_NEAR(sd, want[k], rel(want[k], 2e-7)) << "k " << k;
+    meansd(c.x->data(), static_cast<int>(c.x->size()), mean, sd, c.k);
+    SCOPED_TRACE(testing::Message() << "n " << c.x->size() << " k " << c.k);
+    expect_float_result(mean, c.mean, "mean");
+    expect_float_result(sd, c.sd, "sd");
   }
 }
 
@@ -156,6 +188,9 @@ TEST(Vartest, MatchesTranscription) {
        5, 5},
       // a constant second sample: the infinite ratio is capped at 999
       {&B, &E, 12.0333328f, 2.5f, 1.07333326f, 0.0f, 3.74412394f, 999.0f, 0.000889984774f, 8, 3},
+      // variance of G from the single-precision mean (a wide mean gives 3.38306e-05)
+      {&G, &B, 999.989441f, 12.0333328f, 3.38312238e-05f, 1.07333326f, 3.1200676f,
+       3.15197758e-05f, 0.991423547f, 2, 10},
   };
   for (const auto &c : cases) {
     int na = static_cast<int>(c.x1->size());
