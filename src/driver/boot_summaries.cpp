@@ -38,6 +38,27 @@ BootSummary boot_percentiles(std::vector<float> &values, int nboot, float missin
   return {(at(m1) + at(m2)) / 2.0f, at(p5), at(p95)};
 }
 
+int unreached_rows(const Mat<float> &rep, int k, int n) {
+  int c = 0;
+  if (k < 1 || k > rep.cols())
+    return 0;
+  for (int r = 1; r <= std::min(n, rep.rows()); ++r)
+    if (rep(r, k) == nest_missing)
+      ++c;
+  return c;
+}
+
+void shift_replicate(Mat<float> &rep, int k, int n, int c, float missing) {
+  if (c < 1 || k < 1 || k > rep.cols())
+    return;
+  n = std::min(n, rep.rows());
+  c = std::min(c, n);
+  for (int r = n; r >= c + 1; --r)
+    rep(r, k) = rep(r - c, k);
+  for (int r = 1; r <= c; ++r)
+    rep(r, k) = missing;
+}
+
 void fisher_limits(float r, int years, float missing, float &lo, float &hi) {
   lo = hi = missing;
   if (!(r >= -1.0f && r <= 1.0f) || years <= 3)
@@ -163,10 +184,17 @@ void nest_statistics(const SummaryInputs &in, SpliceState &sp, const std::vector
   }
 }
 
-// Leverage and extrapolation limit, row by row of the output table.
+// Leverage and extrapolation limit, row by row of the output table. Each replicate's
+// columns are first aligned on the last row as its RECON column is aligned for the
+// replicate table; the rows a replicate does not reach hold -99.9 and stay out.
 void yearly_limits(const SummaryInputs &in, SpliceState &sp, std::vector<float> &work) {
   const int nboot = in.ts.nboot;
   const int rows = std::min(sp.output_rows, sp.output.rows());
+  for (int k = 2; k <= nboot + 1; ++k) {
+    const int c = unreached_rows(sp.rep_recon, k, rows);
+    for (Mat<float> *rep : {&sp.rep_leverage, &sp.rep_extrap})
+      shift_replicate(*rep, k, rows, c, replicate_missing);
+  }
   struct Part {
     const Mat<float> &rep;
     const Vec<float> &obs;

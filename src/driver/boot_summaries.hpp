@@ -18,6 +18,9 @@ namespace vok {
 // Unit of the nest-limit file (per Test; closed by the end of the Test).
 inline constexpr int nest_limit_file_unit = 68;
 
+// Missing value of the aligned replicate tables (rows a replicate does not reach).
+inline constexpr float replicate_missing = -99.9f;
+
 // Median and 5% / 95% bootstrap limits of one statistic.
 struct BootSummary {
   float median = 0.0f;
@@ -45,6 +48,14 @@ BootSummary boot_percentiles(std::vector<float> &values, int nboot, float missin
 // `missing` for both limits.
 void fisher_limits(float r, int years, float missing, float &lo, float &hi);
 
+// Rows among 1..n of replicate column k that the replicate did not reach: the cells still
+// holding -9.99, the rows after the end of a replicate that starts later than pass 1.
+int unreached_rows(const Mat<float> &rep, int k, int n);
+
+// Aligns replicate column k on the last row n: rows 1..n-c move down to rows c+1..n (the
+// last row first) and rows 1..c receive `missing`. c < 1 leaves the column as it is.
+void shift_replicate(Mat<float> &rep, int k, int n, int c, float missing);
+
 // What the summaries read besides the splicing state.
 struct SummaryInputs {
   const TestState &ts;      // NBOOT, SAVE switch, ARMOD, HPLP, output-name prefix
@@ -57,7 +68,10 @@ struct SummaryInputs {
 // bootstrap_summaries: the summaries of the month slot just run (run mode 0).
 // In: in; sp (the mask, nest-1 years, nest-correlation and replicate stores, observed
 // leverage record of the slot). Out: columns 23-51 of sp.output over its rows (when the
-// SAVE switch is on and NBOOT >= 10). Writes the run listing (unit 11), the nest-limit file
+// SAVE switch is on and NBOOT >= 10). Before their medians are taken, the leverage and
+// extrapolation replicates are aligned on the last row with the shift their RECON column
+// will get in the replicate table (unreached_rows of RECON), so that a replicate starting
+// later than pass 1 gives its values to its own years; the RECON store is not changed. Writes the run listing (unit 11), the nest-limit file
 // (unit 68, opened here at every slot with status "unknown", named by the Test's prefix,
 // ARMOD, HPLP and NBOOT) and, with NBOOT >= 10, one line per kept nest to unit 41.
 // Kept nests are the pass-1 accepted nests the mask keeps. Missing codes are left out of

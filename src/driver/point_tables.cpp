@@ -18,7 +18,6 @@ namespace vok {
 namespace {
 
 constexpr int lowpass_period = 20;
-constexpr float rep_missing = -99.9f; // missing value of the replicate tables
 
 // Which of the two names, in transformed units (the chosen power) or back-transformed (1.0).
 enum class Table { recon, boots };
@@ -87,7 +86,7 @@ void write_replicates(const Mat<float> &rep, int nboot, int first, int n, bool b
     double sum = 0.0;
     int count = 0;
     for (int r = 1; r <= n; ++r)
-      if (rep(r, 2) != rep_missing) {
+      if (rep(r, 2) != replicate_missing) {
         sum += rep(r, 2);
         ++count;
       }
@@ -121,18 +120,8 @@ void write_replicates(const Mat<float> &rep, int nboot, int first, int n, bool b
 // Aligns replicate columns 2..nboot+1 on the last row: the c values -9.99 of a column (the
 // rows after the end of a replicate that starts late) become c leading rows of -99.9.
 void align_replicates(Mat<float> &rep, int nboot, int n) {
-  for (int k = 2; k <= nboot + 1; ++k) {
-    int c = 0;
-    for (int r = 1; r <= n; ++r)
-      if (rep(r, k) == nest_missing)
-        ++c;
-    if (c < 1)
-      continue;
-    for (int r = n; r >= c + 1; --r)
-      rep(r, k) = rep(r - c, k);
-    for (int r = 1; r <= c; ++r)
-      rep(r, k) = rep_missing;
-  }
+  for (int k = 2; k <= nboot + 1; ++k)
+    shift_replicate(rep, k, n, unreached_rows(rep, k, n), replicate_missing);
 }
 
 // Columns 11..20 of the bootstrap table: the median and the depth-widened 5%/95% limits of
@@ -144,7 +133,7 @@ void bootstrap_columns(Mat<float> &x, const Mat<float> &rep, int nboot, int n, i
   for (int r = 1; r <= m; ++r) {
     w.clear();
     for (int k = 1; k <= nboot; ++k)
-      if (rep(r, k + 1) != rep_missing && summary_value(rep(r, k + 1)))
+      if (rep(r, k + 1) != replicate_missing && summary_value(rep(r, k + 1)))
         w.push_back(rep(r, k + 1));
     if (w.empty()) { // no replicate reaches the year: no median and no limits
       for (int col = 11; col <= 15; ++col)
@@ -257,7 +246,7 @@ void point_tables(const RunState &st, const TestState &ts, const PointState &pt,
       open_table(sp, table_name(Table::boots, st, ts, pt, slot, 1.0f));
       for (int k = 2; k <= nboot + 1; ++k)
         for (int r = 1; r <= n; ++r)
-          sp.rep_recon(r, k) = undo_power(sp.rep_recon(r, k), pt.power, rep_missing);
+          sp.rep_recon(r, k) = undo_power(sp.rep_recon(r, k), pt.power, replicate_missing);
       write_replicates(sp.rep_recon, nboot, F, n, true);
       rl::close(point_table_unit);
     }

@@ -283,6 +283,70 @@ TEST(BootstrapSummaries, BootstrapLimitsStatisticsAndYearlyLimits) {
     EXPECT_EQ(o(50, c), -99.99f) << c; // other columns untouched
 }
 
+// Replicate 3 lacks the earliest nest: its table starts in 1950 (rows 1-40 nest 1, rows 41-50
+// the continuation to 1999) and its columns of the stores end with 50 rows of -9.99; the
+// other replicates start in 1900 with the observed table. Replicate k's leverage is k/100
+// (replicate 3's 0.5) and its extrapolation limit 1 + k/100 (replicate 3's 1.5). Aligned on
+// the last row, replicate 3's values belong to 1950-1989: they enter the medians there and
+// not in 1901 or 1949, where the other nine replicates alone are summarised. The RECON
+// store is left as it is (the replicate table aligns it).
+TEST(BootstrapSummaries, ReplicatesThatStartLaterAreAlignedOnTheLastRow) {
+  Stage s(10);
+  s.stats.assign(11, 10, 3, vok::nest_missing);
+  for (vok::Mat<float> *m : {&s.sp.rep_recon, &s.sp.rep_leverage, &s.sp.rep_extrap})
+    m->assign(100, 11, vok::nest_missing);
+  for (int p = 2; p <= 11; ++p) {
+    const int k = p - 1;
+    const bool late = k == 3;
+    const int rows = late ? 50 : 100; // the replicate's own table, continuation included
+    const int nest_rows = late ? 40 : 90;
+    const float lev = late ? 0.5f : 0.01f * static_cast<float>(k);
+    for (int r = 1; r <= rows; ++r) {
+      s.sp.rep_recon(r, p) = 10.0f + static_cast<float>(r);
+      s.sp.rep_leverage(r, p) = r <= nest_rows ? lev : vok::spliced_missing;
+      s.sp.rep_extrap(r, p) = r <= nest_rows ? 1.0f + lev : vok::spliced_missing;
+    }
+  }
+  const vok::Mat<float> recon_before = s.sp.rep_recon;
+  s.sp.obs_leverage.assign(100, 0.3f);
+  s.sp.obs_extrap.assign(100, 0.16f);
+  s.run();
+
+  // Median, 5% and 95% limit (positions 1 and 9 of NBOOT 10, the 9 clamped to the count).
+  struct Row {
+    int year;
+    float med, lo, hi;
+  };
+  const Row rows[] = {
+      // nine replicates: 0.01 0.02 0.04 .. 0.10, the 5th is the median
+      {1901, 0.06f, 0.01f, 0.10f},
+      {1949, 0.06f, 0.01f, 0.10f},
+      // ten: 0.01 0.02 0.04 .. 0.10 0.5; median of the 5th and 6th, the 9th is 0.10
+      {1950, 0.065f, 0.01f, 0.10f},
+      {1988, 0.065f, 0.01f, 0.10f},
+  };
+  const vok::Mat<float> &o = s.sp.output;
+  for (const Row &w : rows) {
+    const int r = w.year - 1900 + 1;
+    SCOPED_TRACE(testing::Message() << w.year);
+    EXPECT_NEAR(o(r, 46), w.med, 1e-6f);
+    EXPECT_NEAR(o(r, 47), w.lo, 1e-6f);
+    EXPECT_NEAR(o(r, 48), w.hi, 1e-6f);
+    EXPECT_NEAR(o(r, 49), 1.0f + w.med, 1e-6f);
+    EXPECT_NEAR(o(r, 50), 1.0f + w.lo, 1e-6f);
+    EXPECT_NEAR(o(r, 51), 1.0f + w.hi, 1e-6f);
+  }
+  // After the last reconstructed year no replicate has a leverage.
+  for (int c = 46; c <= 51; ++c)
+    EXPECT_EQ(o(91, c), -99.99f) << c;
+  // Replicate 3's leverage now sits on its own years.
+  EXPECT_EQ(s.sp.rep_leverage(51, 4), 0.5f);
+  EXPECT_EQ(s.sp.rep_leverage(50, 4), -99.9f);
+  for (int r = 1; r <= 100; ++r)
+    for (int p = 1; p <= 11; ++p)
+      ASSERT_EQ(s.sp.rep_recon(r, p), recon_before(r, p)) << r << " " << p;
+}
+
 // NBOOT below 10: parametric limits only, no statistics lines, the output table untouched;
 // the nest-limit file stays connected, so a second slot's block follows the first.
 TEST(BootstrapSummaries, ParametricOnlyAndBlocksFollowOneAnother) {
