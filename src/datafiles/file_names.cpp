@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "datafiles/record_layer.hpp"
 
@@ -108,12 +109,13 @@ int setting_pieces(std::string &name, int pos, std::string_view dvar, int dist, 
     m = zero_first(m, 1);
   pos = put(name, pos, m);
   pos = put(name, pos, "_");
-  std::string s = rl::iwrite(2, "(i2)", screen);
-  if (screen < 10)
+  // A negative SCREEN is a correlation threshold: its two digits, then "cr_" for "cl_".
+  std::string s = rl::iwrite(2, "(i2)", std::abs(screen));
+  if (std::abs(screen) < 10)
     s = zero_first(s, 1);
   pos = put(name, pos, s);
-  pos = put(name, pos, "cl_");
-  pos = put(name, pos, rl::iwrite(4, "(f4.2)", wgt));
+  pos = put(name, pos, screen < 0 ? "cr_" : "cl_");
+  pos = put(name, pos, rl::iwrite(4, "(f4.2)", wgt == 0.0f ? 0.0f : wgt));
   return put(name, pos, "wgt_");
 }
 

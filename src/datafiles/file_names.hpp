@@ -10,7 +10,9 @@
 // e.g. GP#7_45.25N_075.50W_JJA_PDSI_00500_010_95cl_1.00wgt_noAR_recon.txt.
 // The grid-point number takes as many digits as it has (1 to 5); the coordinates always
 // show two and three integer digits, the leading blanks of their written text being
-// turned into zeros; DIST, MINS and SCREEN are zero-padded by their value.
+// turned into zeros; DIST, MINS and SCREEN are zero-padded by their value. A negative
+// SCREEN (a correlation threshold) is written as its two digits and "cr_" in place of
+// "cl_" (-5 gives "05cr_"), so that no name holds "*" and -5 and 5 differ.
 #include <array>
 #include <string>
 #include <string_view>

@@ -85,8 +85,7 @@ template <class Get> std::vector<float> &replicates(std::vector<float> &v, int n
 
 void open_nest_limits(const TestState &ts) {
   const std::string name =
-      test_file_name(ts.prefix, ts.line.armod, ts.line.hplp,
-                     ts.nboot >= 10 ? "nest_corr_boots.txt" : "nest_corr_param.txt");
+      test_file(ts, ts.nboot >= 10 ? "nest_corr_boots.txt" : "nest_corr_param.txt");
   open_or_stop(nest_limit_file_unit, name);
 }
 

@@ -32,7 +32,7 @@ std::string table_name(Table t, const RunState &st, const TestState &ts, const P
   else
     fnboots(name, st.month_codes, pt.g, slot, pt.lat, pt.lon, l.dvar, l.dist, l.mins, l.screen,
             l.wgt, pt.power_switch, power, l.armod, l.hplp);
-  return name;
+  return with_name_tag(name, ts.name_tag);
 }
 
 

@@ -65,9 +65,9 @@ void put_zero_filled(std::string &s, int first, int width, std::string_view fmt,
 }
 
 // Reads the next runtime parameters line that is not blank. Returns false at the end of
-// the file; a line that does not read: message with the Test number it would have had,
-// fatal exit.
-bool read_runtime_line(const TestRun &run, RuntimeLine &line) {
+// the file; a line that does not read: message with the Test number `ntest` it would have
+// had, fatal exit.
+bool read_runtime_line(int ntest, RuntimeLine &line) {
   std::string rec;
   for (;;) {
     const rl::ReadResult r = rl::read(units::params, "(a)", rl::CharVar{&rec, record_len});
@@ -85,21 +85,35 @@ bool read_runtime_line(const TestRun &run, RuntimeLine &line) {
                .ok();
     }
     if (!ok) {
-      rl::write(rl::console_out, "(/1x,'ERROR READING PARAMETER FILE NTEST LINE: ',i3)",
-                run.ntest + 1);
+      rl::write(rl::console_out, "(/1x,'ERROR READING PARAMETER FILE NTEST LINE: ',i3)", ntest);
       stop(EndKind::fatal);
     }
     return true;
   }
 }
 
-// Fields with a fixed set of values: anything else would crash a later stage or give
-// every per-Test file one name.
-void check_line(const RuntimeLine &l) {
-  const auto refuse = [](std::string_view fmt, int value) {
+// The echo of a runtime parameters line: the column header and the line with its Test
+// number (SAVE as corrected).
+void echo_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
+  rl::write(rl::console_out,
+            "(/14x,'DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  ',"
+            "'SCALE  SAVE    WGT   HPLP   NBOOT')");
+  rl::write(rl::console_out,
+            "(1x,'Test: ',i3,4x,a4,2x,a3,i7,i5,i7,i6,i6,I7,i7,i7,i7,i7,f8.3,i7,i8)", ntest,
+            l.dvar, rs.season, l.dist, l.mins, l.minfy, l.minc, l.armod, l.nlag, l.screen, l.ntail,
+            l.scale, l.save, l.wgt, l.hplp, l.nboot);
+}
+
+// Fields with a fixed set of values, and the fields of the file names in the ranges their
+// name fields hold: anything else would crash a later stage, give every per-Test file
+// one name or write a name that does not say what the Test ran with.
+void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
+  const auto refuse = [&](std::string_view fmt, const auto &value) {
+    echo_line(ntest, rs, l);
     rl::write(rl::console_out, fmt, value);
     stop(EndKind::validation);
   };
+  const auto text = [](int v) { return std::to_string(v); };
   if (l.armod < -1 || l.armod > 1)
     refuse("(/1x,'Inadmissible ARMOD:',i7,'. Must be -1, 0 or 1. Fix it!')", l.armod);
   if (l.nlag == 0 || l.nlag < -3 || l.nlag > 3)
@@ -108,6 +122,14 @@ void check_line(const RuntimeLine &l) {
     refuse("(/1x,'Inadmissible NTAIL:',i7,'. Must be -1, 1 or 2. Fix it!')", l.ntail);
   if (l.scale != 1 && l.scale != 2)
     refuse("(/1x,'Inadmissible SCALE:',i7,'. Must be 1 or 2. Fix it!')", l.scale);
+  if (l.dist < 0 || l.dist > 99999)
+    refuse("(/1x,'Inadmissible DIST: ',a,'. Must be 0 to 99999. Fix it!')", text(l.dist));
+  if (l.mins < 0 || l.mins > 999)
+    refuse("(/1x,'Inadmissible MINS: ',a,'. Must be 0 to 999. Fix it!')", text(l.mins));
+  if (l.screen < -99 || l.screen > 99)
+    refuse("(/1x,'Inadmissible SCREEN: ',a,'. Must be -99 to 99. Fix it!')", text(l.screen));
+  if (!(l.wgt >= 0.0f && l.wgt <= 9.99f))
+    refuse("(/1x,'Inadmissible WGT: ',f9.3,'. Must be 0 to 9.99. Fix it!')", l.wgt);
 }
 
 // A calibration or verification period must end within the climate years: a period
@@ -179,6 +201,26 @@ void check_test_limit(int ntest, int mxtst) {
   stop(EndKind::limit);
 }
 
+// Reads every runtime parameters line before the first Test and checks each: a line that
+// does not read (fatal exit), more lines than mxtst or |NBOOT| above mxb (limit exit), a
+// refused field (validation stop). A refused line is echoed with its Test number before
+// its message, so that no Test runs before a later line stops the run.
+void read_all_lines(const RunState &st, const RunSettings &rs, TestRun &run) {
+  run.lines.clear();
+  for (RuntimeLine line; read_runtime_line(static_cast<int>(run.lines.size()) + 1, line);) {
+    const int ntest = static_cast<int>(run.lines.size()) + 1;
+    check_test_limit(ntest, st.lim.mxtst);
+    if (line.save < 0 || line.save > 2) // silently: the echo shows the value used
+      line.save = 1;
+    if (std::abs(line.nboot) > st.lim.mxb) {
+      echo_line(ntest, rs, line);
+      check_nboot_limit(line.nboot, st.lim.mxb);
+    }
+    check_line(ntest, rs, line);
+    run.lines.push_back(line);
+  }
+}
+
 // Counts the climate years and puts unit 9 at the first grid point to process.
 void count_climate_years(const RunState &st, const RunSettings &rs, const InputLists &lists,
                          TestState &ts) {
@@ -195,13 +237,26 @@ void count_climate_years(const RunState &st, const RunSettings &rs, const InputL
     skip_climate_blocks(g - 1, ts.nyears, units::climate, g);
 }
 
+// The output-name prefix of the Test, and its name tag: a Test whose names would equal an
+// earlier Test's (the names hold only some of the line's fields) carries its Test number
+// in every per-Test and per-grid-point name, and the console says so.
+void name_test_files(const RunSettings &rs, TestRun &run, TestState &ts) {
+  ts.prefix = output_prefix(ts.line, rs.season);
+  const auto same = std::find(run.prefixes.begin(), run.prefixes.end(), ts.prefix);
+  if (same != run.prefixes.end()) {
+    ts.same_names_as = static_cast<int>(same - run.prefixes.begin()) + 1;
+    ts.name_tag = (ts.number < 10 ? "_T0" : "_T") + std::to_string(ts.number);
+    rl::write(rl::console_out,
+              "(1x,'File names as in Test',i3,': the names of this Test carry ',a,'.')",
+              ts.same_names_as, ts.name_tag);
+  }
+  run.prefixes.push_back(ts.prefix);
+}
+
 // Creates every per-Test file of the Test and names the units it writes without an open.
 void create_test_files(const RunSettings &rs, TestState &ts) {
-  const RuntimeLine &l = ts.line;
-  const auto name = [&](std::string_view stem) {
-    return test_file_name(ts.prefix, l.armod, l.hplp, stem);
-  };
-  create_file(units::listing, ts.prefix);
+  const auto name = [&](std::string_view stem) { return test_file(ts, stem); };
+  create_file(units::listing, with_name_tag(ts.prefix, ts.name_tag));
   create_file(units::model_stats, name("mod_stat.txt"));
   const std::string mod1 = name("mod1_stat.txt");
   std::string mod2 = mod1;
@@ -320,6 +375,9 @@ void write_listing_header(const RunSettings &rs, const InputLists &lists, const 
   else
     rl::write(u, "(/1x,'SPLINE VARIANCE STABILIZATION APPLIED TO THE RECONSTRUCTIONS: ',i4,'YRS')",
               rs.stab_period);
+  if (!ts.name_tag.empty())
+    rl::write(u, "(/1x,'FILE NAMES AS IN TEST',i3,': THE NAMES OF THIS TEST CARRY ',a)",
+              ts.same_names_as, ts.name_tag);
 }
 
 // The header lines of the per-Test tables.
@@ -365,14 +423,30 @@ std::string output_prefix(const RuntimeLine &line, std::string_view season) {
   p += rl::fixlen("_     _   _  cl_    wgt_" + file_tail(line.armod, line.hplp) + "out.txt", 52);
   put_zero_filled(p, 10, 5, "(i5)", line.dist, {10000, 1000, 100});
   put_zero_filled(p, 16, 3, "(i3)", line.mins, {100, 10});
-  put_zero_filled(p, 20, 2, "(i2)", line.screen, {10});
-  p.replace(24, 4, rl::iwrite(4, "(f4.2)", line.wgt));
+  // A negative SCREEN is a correlation threshold: its two digits, then "cr" for "cl".
+  put_zero_filled(p, 20, 2, "(i2)", std::abs(line.screen), {10});
+  if (line.screen < 0)
+    p.replace(21, 2, "cr");
+  p.replace(24, 4, rl::iwrite(4, "(f4.2)", line.wgt == 0.0f ? 0.0f : line.wgt));
   return p;
 }
 
 std::string test_file_name(std::string_view prefix, int armod, int hplp, std::string_view stem) {
   return rl::fixlen(
       std::string(rl::fixlen(prefix, 32)) + file_tail(armod, hplp) + std::string(stem), name_len);
+}
+
+std::string with_name_tag(std::string_view name, std::string_view tag) {
+  std::string n(name.substr(0, static_cast<std::size_t>(rl::len_trim(name))));
+  if (tag.empty())
+    return rl::fixlen(n, std::max(name_len, static_cast<int>(n.size())));
+  const std::size_t dot = n.rfind('.');
+  n.insert(dot == std::string::npos ? n.size() : dot, tag);
+  return n;
+}
+
+std::string test_file(const TestState &ts, std::string_view stem) {
+  return with_name_tag(test_file_name(ts.prefix, ts.line.armod, ts.line.hplp, stem), ts.name_tag);
 }
 
 std::string stats_file_name(std::string_view climate_file) {
@@ -429,42 +503,32 @@ void parlbl(int item, int value, std::string &label) {
 
 bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,
                 TestState &ts) {
-  // The column-header line before the first Test, then the next runtime parameters line.
+  // The column-header line and every runtime parameters line before the first Test; then
+  // the next line.
   if (!run.column_header_read) {
     std::string header;
     rl::read(units::params, "(a)", rl::CharVar{&header, 100});
     run.column_header_read = true;
+    read_all_lines(st, rs, run);
   }
-  RuntimeLine line;
-  if (!read_runtime_line(run, line))
+  if (run.ntest >= static_cast<int>(run.lines.size()))
     return false;
   ++run.ntest;
-  check_test_limit(run.ntest, st.lim.mxtst);
 
   ts = TestState{};
   ts.number = run.ntest;
-  ts.line = line;
+  ts.line = run.lines[static_cast<std::size_t>(run.ntest - 1)];
   ts.nest_option = "ALL";
   ts.shift_text = " NO";
   ts.ar_text = "   ";
   RuntimeLine &l = ts.line;
 
   report_filter(ts);
-  check_nboot_limit(l.nboot, st.lim.mxb);
-  if (l.save < 0 || l.save > 2) // silently: the echo shows the value used
-    l.save = 1;
   ts.scale_text = l.scale == 1 ? " NO" : l.scale == 2 ? "YES" : "   ";
   ts.ar_text = l.armod >= 1 ? "YES" : " NO";
   ts.monthly = rs.season == "MON" ? 'Y' : 'N';
-  // The echo, then the checks of the fields that have a fixed set of values.
-  rl::write(rl::console_out,
-            "(/14x,'DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  ',"
-            "'SCALE  SAVE    WGT   HPLP   NBOOT')");
-  rl::write(rl::console_out,
-            "(1x,'Test: ',i3,4x,a4,2x,a3,i7,i5,i7,i6,i6,I7,i7,i7,i7,i7,f8.3,i7,i8)", ts.number,
-            l.dvar, rs.season, l.dist, l.mins, l.minfy, l.minc, l.armod, l.nlag, l.screen, l.ntail,
-            l.scale, l.save, l.wgt, l.hplp, l.nboot);
-  check_line(l);
+  // The echo (the line was checked before the first Test) and the notes of the Test.
+  echo_line(ts.number, rs, l);
   ts.nboot = l.nboot;
   if (ts.nboot != 0 && std::abs(ts.nboot) < 10) {
     // Passes over replicate planes that were never drawn would screen constant data.
@@ -474,6 +538,7 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
     ts.nboot = 0;
   }
   ts.climate_copies = ts.nboot <= -10;
+  name_test_files(rs, run, ts);
 
   // The climate years, and the periods against them.
   count_climate_years(st, rs, lists, ts);
@@ -517,14 +582,13 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
   ts.point_tables = run.params(17, 1);
   ts.minfy = std::min(l.minfy, std::min(ts.cal.first, ts.ver.first));
 
-  // The prefix, the per-Test files and their header lines.
-  ts.prefix = output_prefix(l, rs.season);
+  // The per-Test files and their header lines.
   create_test_files(rs, ts);
   write_listing_header(rs, lists, run, ts);
   write_table_headers(ts);
   // ts.cal and ts.ver are the Test's periods, which every grid point restores.
   if (std::abs(ts.nboot) >= 10) {
-    create_file(units::boot_summary, test_file_name(ts.prefix, l.armod, l.hplp, "boot_stats.txt"));
+    create_file(units::boot_summary, test_file(ts, "boot_stats.txt"));
     rl::write(units::boot_summary, "(5a)", "   NUM    LAT    LON    MOD   IFY   ILY",
               "  CRSQMD  CRSQ05  CRSQ95  CVREMD  CVRE05  CVRE95",
               "  VRSQMD  VRSQ05  VRSQ95  VRRQMD  VRRQ05  VRRQ95",
@@ -534,7 +598,7 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
   create_file(units::variance_test, stats_file_name(rs.climate_file));
   rl::write(units::variance_test, "(a)",
             "    LAT    LON    CALAVE    VERAVE     CALVAR      VERVAR     FRATIO    PROB");
-  create_file(units::nest_screen, test_file_name(ts.prefix, l.armod, l.hplp, "nest_screen.txt"));
+  create_file(units::nest_screen, test_file(ts, "nest_screen.txt"));
 
   // The actual-data table holds every year of the field for every process-list position.
   if (run.actual.rows() != ts.nyears || run.actual.cols() != lists.grid.process.size()) {

@@ -6,6 +6,7 @@
 // is created and the run listing and the per-Test tables get their header lines.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/input_lists.hpp"
 #include "driver/run_settings.hpp"
@@ -83,6 +84,10 @@ struct TestRun {
   // verification first years of rows 5 and 6 (raised by grid points whose seasonal data
   // start later) carry into the later Tests.
   RunParamTable params;
+  // Every runtime parameters line of the file, read and checked before the first Test,
+  // and the output-name prefix of each Test begun (before any name tag).
+  std::vector<RuntimeLine> lines;
+  std::vector<std::string> prefixes;
   // Actual-data table: the transformed, unfiltered seasonal series of every processed
   // point, seasonal year by process-list position; not cleared between Tests.
   Mat<float> actual;
@@ -138,7 +143,11 @@ struct TestState {
   int ntail = 0;
   int point_tables = 0; // row 17: per-grid-point tables (SAVE 2)
 
-  std::string prefix; // output-name prefix, 60 characters
+  std::string prefix; // output-name prefix, 60 characters, without the name tag
+  // "_Tnn" when the Test's names would equal those of the earlier Test `same_names_as`:
+  // every per-Test and per-grid-point name carries it before its ".txt" (empty otherwise).
+  std::string name_tag;
+  int same_names_as = 0;
 };
 
 // True when the season reaches into the second twelve mask positions: a seasonal year then
@@ -155,12 +164,20 @@ std::string file_tail(int armod, int hplp);
 // Output-name prefix (60 characters, blank-padded): DVAR "_" season "_" DIST (5 digits)
 // "_" MINS (3) "_" SCREEN (2) "cl_" WGT (F4.2) "wgt_" tail "out.txt". DIST, MINS and
 // SCREEN are written as I5, I3, I2 and then zero-filled by their value, so DIST 5 gives
-// "000 5". ARMOD must be -1, 0 or 1.
+// "000 5"; a negative SCREEN (a correlation threshold) is written as its two digits and
+// "cr_" in place of "cl_" (-30 gives "30cr_"). ARMOD must be -1, 0 or 1; DIST, MINS,
+// SCREEN and WGT in the ranges the Test set-up accepts.
 std::string output_prefix(const RuntimeLine &line, std::string_view season);
 
 // Per-Test file name (60 characters, blank-padded): positions 1-32 of the prefix, the
 // tail and `stem`.
 std::string test_file_name(std::string_view prefix, int armod, int hplp, std::string_view stem);
+
+// `name` without trailing blanks and with `tag` inserted before its last "." (at its end
+// when it has none); with no tag, the name blank-padded to 60 characters as built.
+std::string with_name_tag(std::string_view name, std::string_view tag);
+// The name of the per-Test file of `stem` for the Test, with its name tag.
+std::string test_file(const TestState &ts, std::string_view stem);
 
 // Name of the variance-test file (60 characters): the climate field file's own name
 // (of its 50-character name, the part after the last "/") up to its last ".", then

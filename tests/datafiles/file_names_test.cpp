@@ -35,7 +35,8 @@ struct NameCase {
 // layout): the layout's own example and its filtered back-transformed variant, the widths
 // of the grid-point number, 0.125-degree coordinates (halves of the last digit round to
 // even), southern and western points, coordinates whose written text carries the padding
-// (9.996 gives 10.00), the settings fields and the "ipt" rule.
+// (9.996 gives 10.00), the settings fields (a negative SCREEN written as "cr") and the
+// "ipt" rule.
 const NameCase name_cases[] = {
     // clang-format off
 // BEGIN name_cases
@@ -52,9 +53,12 @@ const NameCase name_cases[] = {
     {17, 13, -9.994f, -99.996f, "PDSI", 500, 10, 95, 1.0f, 0, 1.0f, 0, 0, 0, "GP#17_09.99S_100.00W_JJA_PDSI_00500_010_95cl_1.00wgt_noAR_recon.txt"},
     {18, 13, 0.0f, 0.0f, "PDSI", 500, 10, 95, 1.0f, 0, 1.0f, 0, 0, 0, "GP#18_00.00N_000.00E_JJA_PDSI_00500_010_95cl_1.00wgt_noAR_recon.txt"},
     {19, 13, -0.5f, -0.004f, "PDSI", 500, 10, 95, 1.0f, 0, 1.0f, 0, 0, 0, "GP#19_00.50S_000.00W_JJA_PDSI_00500_010_95cl_1.00wgt_noAR_recon.txt"},
-    {20, 1, 45.25f, 75.5f, "PDS ", 5, 5, -5, 0.5f, 0, 1.0f, 1, 3, 0, "GP#20_45.25N_075.50E_JAN_PDS _000 5_005_05cl_0.50wgt_AR_hp_recon.txt"},
+    {20, 1, 45.25f, 75.5f, "PDS ", 5, 5, -5, 0.5f, 0, 1.0f, 1, 3, 0, "GP#20_45.25N_075.50E_JAN_PDS _000 5_005_05cr_0.50wgt_AR_hp_recon.txt"},
     {21, 12, 45.25f, 75.5f, "SCPD", 2500, 100, 5, 2.25f, 0, 1.0f, -1, -4, 1, "GP#21_45.25N_075.50E_DEC_SCPD_02500_100_05cl_2.25wgt_noAR_lp_boots.txt"},
     {22, 13, 45.25f, 75.5f, "PDSI", 99, 10, 90, 1.0f, 0, 1.0f, 2, 0, 0, "GP#22_45.25N_075.50E_JJA_PDSI_00099_010_90cl_1.00wgt_AR_recon.txt"},
+    {26, 13, 45.25f, 75.5f, "PDSI", 500, 10, -30, 0.0f, 0, 1.0f, 0, 0, 0, "GP#26_45.25N_075.50E_JJA_PDSI_00500_010_30cr_0.00wgt_noAR_recon.txt"},
+    {27, 13, 45.25f, 75.5f, "PDSI", 500, 10, -5, 1.0f, 0, 1.0f, 0, 0, 1, "GP#27_45.25N_075.50E_JJA_PDSI_00500_010_05cr_1.00wgt_noAR_boots.txt"},
+    {28, 13, 45.25f, 75.5f, "PDSI", 500, 10, 5, 1.0f, 0, 1.0f, 0, 0, 1, "GP#28_45.25N_075.50E_JJA_PDSI_00500_010_05cl_1.00wgt_noAR_boots.txt"},
     {23, 13, 45.25f, -75.5f, "PDSI", 500, 10, 95, 1.0f, 1, 1.0f, 1, -20, 1, "GP#23_45.25N_075.50W_JJA_PDSI_00500_010_95cl_1.00wgt_AR_lp_iptboots.txt"},
     {24, 13, 45.25f, -75.5f, "PDSI", 500, 10, 95, 1.0f, 1, 0.5f, 1, -20, 0, "GP#24_45.25N_075.50W_JJA_PDSI_00500_010_95cl_1.00wgt_AR_lp_recon.txt"},
     {25, 13, 45.25f, -75.5f, "PDSI", 500, 10, 95, 1.0f, 0, 1.0f, 1, -20, 0, "GP#25_45.25N_075.50W_JJA_PDSI_00500_010_95cl_1.00wgt_AR_lp_recon.txt"},

@@ -467,6 +467,61 @@ TEST_F(Setup, ChecksOfTheLine) {
        boot,
        EndKind::validation,
        "\n Inadmissible SCALE:      3. Must be 1 or 2. Fix it!\n"},
+      // The fields the file names hold, in the ranges their name fields hold.
+      {"DIST -500",
+       {},
+       with([](Line &l) { l.dist = -500; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible DIST: -500. Must be 0 to 99999. Fix it!\n"},
+      {"DIST 100000",
+       {},
+       with([](Line &l) { l.dist = 100000; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible DIST: 100000. Must be 0 to 99999. Fix it!\n"},
+      {"MINS -5",
+       {},
+       with([](Line &l) { l.mins = -5; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible MINS: -5. Must be 0 to 999. Fix it!\n"},
+      {"MINS 1000",
+       {},
+       with([](Line &l) { l.mins = 1000; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible MINS: 1000. Must be 0 to 999. Fix it!\n"},
+      {"SCREEN 100",
+       {},
+       with([](Line &l) { l.screen = 100; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible SCREEN: 100. Must be -99 to 99. Fix it!\n"},
+      {"SCREEN -100",
+       {},
+       with([](Line &l) { l.screen = -100; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible SCREEN: -100. Must be -99 to 99. Fix it!\n"},
+      {"SCREEN 9999999",
+       {},
+       with([](Line &l) { l.screen = 9999999; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible SCREEN: 9999999. Must be -99 to 99. Fix it!\n"},
+      {"WGT -0.5",
+       {},
+       with([](Line &l) { l.wgt = -0.5; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible WGT:    -0.500. Must be 0 to 9.99. Fix it!\n"},
+      {"WGT 9.995",
+       {},
+       with([](Line &l) { l.wgt = 9.995; }),
+       boot,
+       EndKind::validation,
+       "\n Inadmissible WGT:     9.995. Must be 0 to 9.99. Fix it!\n"},
       {"NBOOT above mxb",
        {},
        with([](Line &l) { l.nboot = 301; }),
@@ -527,6 +582,18 @@ TEST_F(Setup, ChecksOfTheLine) {
       {"every admissible ARMOD, NLAG, NTAIL, SCALE",
        {},
        with([](Line &l) { l.armod = -1, l.nlag = -3, l.ntail = -1, l.scale = 1; }),
+       boot,
+       std::nullopt,
+       ""},
+      {"the lowest DIST, MINS, SCREEN and WGT",
+       {},
+       with([](Line &l) { l.dist = 0, l.mins = 0, l.screen = -99, l.wgt = 0.0; }),
+       boot,
+       std::nullopt,
+       ""},
+      {"the highest DIST, MINS, SCREEN and WGT",
+       {},
+       with([](Line &l) { l.dist = 99999, l.mins = 999, l.screen = 99, l.wgt = 9.99; }),
        boot,
        std::nullopt,
        ""},
@@ -711,13 +778,12 @@ TEST_F(Setup, TestsInSequence) {
   EXPECT_EQ(read_file(dir_ / (p1 + "mod_stat.txt")), "");
   EXPECT_TRUE(fs::exists(dir_ / (p2 + "out.txt")));
 
-  // Three Tests in a build that holds two.
+  // Three Tests in a build that holds two: the limit exit before the first Test.
   params({}, {a.text(), b.text(), a.text()});
   vok::Limits lim = vok::boot_limits;
   lim.mxtst = 2;
-  ASSERT_EQ(first_test(lim), std::nullopt);
-  ASSERT_EQ(next_test(), std::nullopt);
-  EXPECT_EQ(next_test(), EndKind::limit);
+  EXPECT_EQ(first_test(lim), EndKind::limit);
+  EXPECT_EQ(count_of(setup_console(), " Test:"), 0);
   EXPECT_NE(console().find(
                 "\n > You are trying to run more than the maximum allowable number of Tests:"
                 "       2\n"

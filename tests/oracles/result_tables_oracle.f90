@@ -105,6 +105,10 @@ program result_tables_oracle
   call nm(20, 1, '45.25', '75.5', 'PDS ', 5, 5, -5, '0.5', 0, '1.0', 1, 3, 'recon.txt')
   call nm(21, 12, '45.25', '75.5', 'SCPD', 2500, 100, 5, '2.25', 0, '1.0', -1, -4, 'boots.txt')
   call nm(22, 13, '45.25', '75.5', 'PDSI', 99, 10, 90, '1.0', 0, '1.0', 2, 0, 'recon.txt')
+  ! SCREEN -30 and -5 (correlation thresholds) beside 5; WGT 0
+  call nm(26, 13, '45.25', '75.5', 'PDSI', 500, 10, -30, '0.0', 0, '1.0', 0, 0, 'recon.txt')
+  call nm(27, 13, '45.25', '75.5', 'PDSI', 500, 10, -5, '1.0', 0, '1.0', 0, 0, 'boots.txt')
+  call nm(28, 13, '45.25', '75.5', 'PDSI', 500, 10, 5, '1.0', 0, '1.0', 0, 0, 'boots.txt')
   ! "ipt" only with the switch on and the power 1.0
   call nm(23, 13, '45.25', '-75.5', 'PDSI', 500, 10, 95, '1.0', 1, '1.0', 1, -20, 'boots.txt')
   call nm(24, 13, '45.25', '-75.5', 'PDSI', 500, 10, 95, '1.0', 1, '0.5', 1, -20, 'recon.txt')
@@ -249,6 +253,7 @@ contains
     character(len=6) :: lo
     character(len=3) :: cm
     character(len=2) :: cs, ns, ew
+    character(len=3) :: cl
     character(len=4) :: cw, ar
     character(len=3) :: filt, ipts
     real :: lat, lon, wgt, pow
@@ -283,8 +288,11 @@ contains
       else if (mins < 100) then
         cm(1:1) = '0'
       end if
-      write (cs, '(i2)') iscr
-      if (iscr < 10) cs(1:1) = '0'
+      ! a negative SCREEN: its two digits, then 'cr_' in place of 'cl_'
+      write (cs, '(i2)') abs(iscr)
+      if (abs(iscr) < 10) cs(1:1) = '0'
+      cl = 'cl_'
+      if (iscr < 0) cl = 'cr_'
       write (cw, '(f4.2)') wgt
       ar = 'noAR'
       if (iar >= 1) ar = 'AR'
@@ -294,7 +302,7 @@ contains
       ipts = ''
       if (ipt /= 0 .and. pow == 1.0) ipts = 'ipt'
       name = 'GP#'//trim(cnum)//'_'//la//ns//lo//ew//codes(mon)//'_'//dvar//'_'//cd//'_'// &
-             cm//'_'//cs//'cl_'//cw//'wgt_'//trim(ar)//trim(filt)//'_'//trim(ipts)//ending
+             cm//'_'//cs//cl//cw//'wgt_'//trim(ar)//trim(filt)//'_'//trim(ipts)//ending
     end if
     write (*, '(a,i0,a,i0,7a,i0,a,i0,a,i0,3a,i0,3a,i0,a,i0,a,i0,3a)') '{', igp, ', ', mon, ', ', &
       clat, 'f, ', clon, 'f, "', dvar, '", ', idist, ', ', mins, ', ', iscr, ', ', cwgt, 'f, ', &

@@ -4,6 +4,7 @@
 // checked before the first Test.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -144,6 +145,168 @@ TEST(ResultFilesRun, AFileThatCannotBeWrittenIsAFatalExit) {
         EXPECT_EQ(name.find("_00600_"), std::string::npos) << name;
     }
   }
+}
+
+// The result files of a run (its inputs and the captured streams left out).
+std::set<std::string> outputs(const ScratchDir &dir) {
+  std::set<std::string> names;
+  for (const auto &[name, text] : files_in(dir))
+    if (name != "params.txt" && std::find(inputs.begin(), inputs.end(), name) == inputs.end())
+      names.insert(name);
+  return names;
+}
+
+// `name` with `tag` before its ".txt".
+std::string tagged(const std::string &name, const std::string &tag) {
+  return name.substr(0, name.size() - 4) + tag + ".txt";
+}
+
+// Two Tests that differ only in NLAG would write the same names: the second Test's
+// per-Test and per-grid-point files carry "_T02", the console and its listing say so, and
+// the first Test's files stay its own. The actual-data tables and the variance-test file
+// keep their names.
+TEST(ResultFilesRun, TestsWithTheSameNamesKeepTheirOwnFiles) {
+  Line a, b;
+  a.save = b.save = 2;
+  b.nlag = 1;
+  ScratchDir dir;
+  prepare(dir, {}, {a.text(), b.text()});
+  const auto r = run_program(boot_exe, dir, use_params);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "\n Test:   2    PDSI  JJA    500    2   1800     5     1      1 "
+                            "    90      2      2      2   1.000      0       0\n"
+                            " File names as in Test  1: the names of this Test carry _T02.\n"),
+            1)
+      << r.out;
+
+  const std::string p = "PDSI_JJA_00500_002_90cl_1.00wgt_AR_";
+  const std::set<std::string> all = outputs(dir);
+  std::set<std::string> first, second, shared;
+  for (const std::string &n : all) {
+    if (n.find("_T02.txt") != std::string::npos)
+      second.insert(n);
+    else if (n.rfind(p, 0) == 0 || n.rfind("GP#", 0) == 0)
+      first.insert(n);
+    else
+      shared.insert(n);
+  }
+  EXPECT_EQ(shared, (std::set<std::string>{"PDSI_ptAct_JJA.txt", "PDSI_iptAct_JJA.txt",
+                                           "climate_Stats.txt", "Test_CRSQ.txt", "Test_CVRE.txt",
+                                           "Test_VRSQ.txt", "Test_VRE.txt", "Test_VCE.txt"}));
+  // Every file of the first Test has its twin from the second, per-grid-point tables too.
+  std::set<std::string> twins;
+  for (const std::string &n : first)
+    twins.insert(tagged(n, "_T02"));
+  EXPECT_EQ(second, twins);
+  for (const char *n : {"GP#1_37.25N_108.50W_JJA_PDSI_00500_002_90cl_1.00wgt_AR_recon.txt",
+                        "GP#3_40.00N_105.50W_JJA_PDSI_00500_002_90cl_1.00wgt_AR_recon.txt",
+                        "PDSI_JJA_00500_002_90cl_1.00wgt_AR_dec_crsq.txt"})
+    EXPECT_TRUE(first.contains(n)) << n;
+
+  // Each listing holds its own Test: two lags are read as predictors in the first only.
+  const std::string l1 = read_file(dir / (p + "out.txt"));
+  const std::string l2 = read_file(dir / (p + "out_T02.txt"));
+  EXPECT_EQ(count_of(l1, "FILE NAMES AS IN TEST"), 0);
+  EXPECT_EQ(count_of(l2, "\r\n FILE NAMES AS IN TEST  1: THE NAMES OF THIS TEST CARRY _T02\r\n"),
+            1);
+  EXPECT_NE(read_file(dir / (p + "mod_stat.txt")), read_file(dir / (p + "mod_stat_T02.txt")));
+}
+
+// A negative SCREEN (a correlation threshold) is written as its two digits and "cr": the
+// Tests with SCREEN -30, -5 and 5 write names of their own, per Test and per grid point,
+// and no name holds "*".
+TEST(ResultFilesRun, NegativeScreensNameTheirFiles) {
+  std::vector<std::string> tests;
+  for (int screen : {-30, -5, 5}) {
+    Line l;
+    l.screen = screen;
+    l.save = 2;
+    tests.push_back(l.text());
+  }
+  ScratchDir dir;
+  prepare(dir, {}, tests);
+  const auto r = run_program(boot_exe, dir, use_params);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "File names as in Test"), 0);
+  const std::set<std::string> all = outputs(dir);
+  for (const std::string field : {"30cr", "05cr", "05cl"}) {
+    SCOPED_TRACE(field);
+    for (const std::string &name :
+         {"PDSI_JJA_00500_002_" + field + "_1.00wgt_AR_out.txt",
+          "PDSI_JJA_00500_002_" + field + "_1.00wgt_AR_mod_stat.txt",
+          "PDSI_JJA_00500_002_" + field + "_1.00wgt_AR_dec_crsq.txt",
+          "GP#3_40.00N_105.50W_JJA_PDSI_00500_002_" + field + "_1.00wgt_AR_recon.txt",
+          "GP#3_40.00N_105.50W_JJA_PDSI_00500_002_" + field + "_1.00wgt_AR_iptrecon.txt"})
+      EXPECT_TRUE(all.contains(name)) << name;
+  }
+  for (const std::string &n : all)
+    EXPECT_EQ(n.find('*'), std::string::npos) << n;
+}
+
+// Every runtime parameters line is read and checked before the first Test: a line that does
+// not read, a refused line and more lines than the build's Test limit stop the run before
+// Test 1 runs or writes anything, naming the line's Test number; a refused line is echoed
+// with its Test number first.
+TEST(ResultFilesRun, EveryLineIsCheckedBeforeTheFirstTest) {
+  Line good, nlag0, screen, boot;
+  nlag0.nlag = 0;
+  screen.screen = 9999999;
+  boot.nboot = 301;
+  std::vector<std::string> many(31, good.text());
+  struct Case {
+    const char *what;
+    std::vector<std::string> tests;
+    std::string ending;
+  } cases[] = {
+      {"a 31st line in the boot build", many,
+       "\n > You are trying to run more than the maximum allowable number of Tests:      30\n"
+       " > The program will not work. Reduce the runtime parameters lines to this maximum or\n"
+       " > get Ix to enlarge the maximum number to run. Say PLEASE and buy Ix a beer.\n \n" +
+           exit_pause + "\n"},
+      {"a 3rd line that does not read",
+       {good.text(), good.text(), "PDSI   5OO"},
+       "\n ERROR READING PARAMETER FILE NTEST LINE:   3\n" + fatal_pause + "\n"},
+      {"a refused 3rd line",
+       {good.text(), good.text(), nlag0.text()},
+       "\n Test:   3    PDSI  JJA    500    2   1800     5     1      0     90      2      2      0"
+       "   1.000      0       0\n"
+       "\n Inadmissible NLAG:      0. Must be -3, -2, -1, 1, 2 or 3. Fix it!\n \n"},
+      {"a SCREEN outside -99..99",
+       {good.text(), screen.text()},
+       "\n Inadmissible SCREEN: 9999999. Must be -99 to 99. Fix it!\n \n"},
+      {"NBOOT above mxb on the 2nd line",
+       {good.text(), boot.text()},
+       "\n Test:   2    PDSI  JJA    500    2   1800     5     1      2     90      2      2      0"
+       "   1.000      0     301\n"
+       "\n > You are trying to perform more than the maximum allowable number of ZADovi "
+       "replications:     300\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    prepare(dir, {}, c.tests);
+    const auto r = run_program(boot_exe, dir, use_params);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.ending), std::string::npos) << r.out;
+    EXPECT_EQ(count_of(r.out, " Test:   1"), 0) << r.out;
+    EXPECT_EQ(outputs(dir), std::set<std::string>{});
+  }
+
+  // Each Test's echo lines and notes stay at the start of that Test.
+  Line small = good;
+  small.nboot = 5;
+  ScratchDir dir;
+  prepare(dir, {}, {good.text(), small.text()});
+  const auto r = run_program(boot_exe, dir, use_params);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto test1 = r.out.find(" Test:   1");
+  const auto point = r.out.find("\n     2     3  40.00 -105.50  JJA ");
+  const auto test2 = r.out.find(" Test:   2");
+  const auto note = r.out.find(" NBOOT  5 is below 10 replications: this Test runs with NBOOT 0.");
+  ASSERT_NE(note, std::string::npos) << r.out;
+  EXPECT_LT(test1, point);
+  EXPECT_LT(point, test2);
+  EXPECT_LT(test2, note);
 }
 
 } // namespace
