@@ -273,7 +273,7 @@ TEST(MonthlyTablesRun, AbandonedPointLeavesOnlyMissingCodes) {
   }
   EXPECT_EQ(tables, (std::map<int, int>{{1, 12}, {3, 12}}));
 
-  const std::string pre = "PDSI_MON_00500_001_0*cl_1.00wgt_noAR_"; // SCREEN -50 under i2
+  const std::string pre = "PDSI_MON_00500_001_50cr_1.00wgt_noAR_"; // SCREEN -50: a threshold
   std::string missing12;
   for (int m = 0; m < 12; ++m)
     missing12 += "  -9.990";
