@@ -29,8 +29,16 @@ std::string non_finite(double v, int w) {
   return w >= 8 ? right("Infinity", w) : w >= 3 ? right("Inf", w) : stars(w);
 }
 
-// std::to_chars into a buffer large enough for any double in fixed notation.
+// std::to_chars into a buffer large enough for any double in fixed notation (309 integer
+// digits at most). The buffer is on the stack for the decimal counts that formats use, as
+// this runs for every F field written.
 std::string fixed_digits(double a, int d) {
+  constexpr int stack_digits = 100;
+  if (d <= stack_digits) {
+    char buf[stack_digits + 400];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, d);
+    return std::string(buf, r.ptr);
+  }
   std::vector<char> buf(static_cast<std::size_t>(d) + 400);
   auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, d);
   return std::string(buf.data(), r.ptr);

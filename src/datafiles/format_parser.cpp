@@ -2,6 +2,7 @@
 #include "datafiles/format_parser.hpp"
 
 #include <cctype>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -222,10 +223,15 @@ std::shared_ptr<const Format> cached_format(std::string_view text, std::string &
     std::shared_ptr<const Format> f;
     std::string why;
   };
-  static std::unordered_map<std::string, Entry> cache;
+  // Looked up by the text itself: no string is built for the lookup of every record.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static std::unordered_map<std::string, Entry, Hash, std::equal_to<>> cache;
   static std::mutex mu;
   std::lock_guard<std::mutex> lock(mu);
-  auto it = cache.find(std::string(text));
+  auto it = cache.find(text);
   if (it == cache.end()) {
     // The program's own formats are a few hundred; formats read from users' files could
     // grow the cache without end.
