@@ -1,6 +1,7 @@
 // Median and median absolute deviation.
 #include "stats/sorting.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -23,9 +24,9 @@ void medn(float *x, int n, float &median) {
 }
 
 // medabs: median absolute deviation of x(1..n) from c.
-// In: x (unchanged), n, c; out: mad, the median of |x(i) - c|. The deviations are sorted in
-// the routine's own storage, which grows to the largest n seen and is then reused (one per
-// thread). n < 1 gives NaN.
+// In: x (unchanged), n, c; out: mad, the median of |x(i) - c|. The middle deviations are
+// selected (nth_element) in the routine's own storage, which grows to the largest n seen and
+// is then reused (one per thread). n < 1 gives NaN.
 void medabs(const float *x, int n, float c, float &mad) {
   thread_local std::vector<float> d;
   if (n < 1) {
@@ -34,13 +35,30 @@ void medabs(const float *x, int n, float c, float &mad) {
   }
   if (d.size() < static_cast<std::size_t>(n))
     d.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i)
+  bool nan = false;
+  for (int i = 0; i < n; ++i) {
     d[i] = std::fabs(x[i] - c);
-  hpsort(n, d.data());
+    nan = nan || std::isnan(d[i]);
+  }
+  float *b = d.data();
+  if (nan) {
+    // NaN keys make the order the sort's own: keep the heap sort's.
+    hpsort(n, b);
+    if (n % 2 == 1)
+      mad = b[(n + 1) / 2 - 1];
+    else
+      mad = (b[n / 2 - 1] + b[n / 2]) * 0.5f;
+    return;
+  }
+  // The middle order statistics by selection: without NaN (and with no negative zero after
+  // fabs) the k-th smallest value is one value whatever the method, so the result is the
+  // sorted one. For even n the lower middle value is the largest of the lower half.
+  std::nth_element(b, b + n / 2, b + n);
+  const float upper = b[n / 2];
   if (n % 2 == 1)
-    mad = d[(n + 1) / 2 - 1];
+    mad = upper;
   else
-    mad = (d[n / 2 - 1] + d[n / 2]) * 0.5f;
+    mad = (*std::max_element(b, b + n / 2) + upper) * 0.5f;
 }
 
 } // namespace vok

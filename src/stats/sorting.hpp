@@ -138,8 +138,8 @@ template <class T> void hpindx(int n, const T *a, int *idx) {
 // for even n. n < 1 gives NaN.
 void medn(float *x, int n, float &median);
 
-// Median of |x(i) - c| over x(1..n), x unchanged (the deviations are sorted in the routine's
-// own storage). n < 1 gives NaN.
+// Median of |x(i) - c| over x(1..n), x unchanged (the middle deviations are selected in the
+// routine's own storage). n < 1 gives NaN.
 void medabs(const float *x, int n, float c, float &mad);
 
 } // namespace vok

@@ -406,4 +406,30 @@ TEST(Medians, MednSortsAndMedabsDoesNot) {
   EXPECT_TRUE(std::isnan(mad));
 }
 
+
+// Long series and ties reach the selection's partitioning; the values come from numpy
+// (tests/oracles/medabs_oracle.py).
+TEST(Medians, MedabsLongAndTiedSeries) {
+  struct Case {
+    bool tied;
+    int n;
+    float mad;
+  };
+  const Case cases[] = {{false, 2, 18.5f},  {false, 7, 20.5f}, {false, 100, 25.0f},
+                        {false, 101, 25.5f}, {false, 250, 25.0f}, {true, 2, 2.0f},
+                        {true, 7, 2.5f},     {true, 100, 2.5f},  {true, 101, 2.5f},
+                        {true, 250, 2.5f}};
+  for (const Case &c : cases) {
+    std::vector<float> x(static_cast<std::size_t>(c.n));
+    for (int i = 1; i <= c.n; ++i)
+      x[static_cast<std::size_t>(i - 1)] =
+          static_cast<float>(c.tied ? (i * 7) % 10 : (i * 37) % 101 - 50);
+    const std::vector<float> before = x;
+    float mad = 0.0f;
+    medabs(x.data(), c.n, 3.5f, mad);
+    EXPECT_EQ(mad, c.mad) << (c.tied ? "tied" : "spread") << " n=" << c.n;
+    EXPECT_EQ(x, before);
+  }
+}
+
 } // namespace
