@@ -448,18 +448,25 @@ void eigsgn(Mat<float> &Z, int rows, int cols) {
 }
 
 // pcscor: scores(g, i) = sum_l X(g, l) V(l, i), g = 1..rows, i = 1..k, l = 1..m; sums in
-// double, rounded once. work(1..m) holds the current row of X.
-void pcscor(const Mat<float> &X, Mat<float> &scores, const Mat<float> &V, float *work, int rows,
-            int m, int k) {
-  for (int g = 1; g <= rows; ++g) {
-    for (int l = 1; l <= m; ++l)
-      work[l - 1] = X(g, l);
+// double, rounded once. Each sum runs over l in order as a single chain; a block of rows is
+// summed side by side (down the contiguous columns of X), which keeps every sum's order and
+// lets the sums overlap. work is not needed.
+void pcscor(const Mat<float> &X, Mat<float> &scores, const Mat<float> &V, float * /*work*/,
+            int rows, int m, int k) {
+  constexpr int block = 8;
+  for (int g0 = 1; g0 <= rows; g0 += block) {
+    const int nb = std::min(block, rows - g0 + 1);
     for (int i = 1; i <= k; ++i) {
       const float *v = V.col(i);
-      double sum = 0.0;
-      for (int l = 0; l < m; ++l)
-        sum += static_cast<double>(work[l]) * v[l];
-      scores(g, i) = static_cast<float>(sum);
+      double sum[block] = {};
+      for (int l = 1; l <= m; ++l) {
+        const float *x = X.col(l) + (g0 - 1);
+        const double vl = v[l - 1];
+        for (int r = 0; r < nb; ++r)
+          sum[r] += static_cast<double>(x[r]) * vl;
+      }
+      for (int r = 0; r < nb; ++r)
+        scores(g0 + r, i) = static_cast<float>(sum[r]);
     }
   }
 }
