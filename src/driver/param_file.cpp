@@ -5,6 +5,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/input_files.hpp"
 #include "driver/param_dialogue.hpp"
 
 namespace vok {
@@ -366,6 +367,7 @@ void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
 
   read_season(st, rs);
   read_options(rs);
+  protect_inputs(rl::unit_name(param_unit), rs, lists.headers);
 }
 
 } // namespace vok

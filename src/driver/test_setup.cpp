@@ -10,6 +10,7 @@
 #include "datafiles/climate_field.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/input_files.hpp"
 
 namespace vok {
 
@@ -279,15 +280,18 @@ void create_test_files(const RunSettings &rs, TestState &ts) {
     // The chronology list still goes to unit 31: under this Test's name, not into a file
     // an earlier Test left connected.
     rl::close(units::tr_used);
+    check_result_name(name("tr_used.txt"));
     rl::set_implicit_name(units::tr_used, name("tr_used.txt"));
   }
   // The monthly tables are written without an open; each Test writes its own files.
   for (int u = units::monthly_first; u <= units::monthly_last; ++u) {
     rl::close(u);
+    check_result_name(name(monthly_stems[static_cast<std::size_t>(u - 19)]));
     rl::set_implicit_name(u, name(monthly_stems[static_cast<std::size_t>(u - 19)]));
   }
   for (int u = units::month_table_first; u <= units::month_table_last; ++u) {
     rl::close(u);
+    check_result_name(name(month_table_stems[static_cast<std::size_t>(u - 50)]));
     rl::set_implicit_name(u, name(month_table_stems[static_cast<std::size_t>(u - 50)]));
   }
 }
@@ -582,6 +586,14 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
   ts.point_tables = run.params(17, 1);
   ts.minfy = std::min(l.minfy, std::min(ts.cal.first, ts.ver.first));
 
+  // The files written at the end of the Test and of the run are checked against the inputs
+  // now, before the Test runs.
+  for (const char *kind : {"_Act_", "_ptAct_", "_iptAct_"})
+    check_result_name(rl::fixlen(l.dvar, 4) + kind + rl::fixlen(rs.season, 3) + ".txt");
+  if (run.lines.size() >= 2)
+    for (const char *name :
+         {"Test_CRSQ.txt", "Test_CVRE.txt", "Test_VRSQ.txt", "Test_VRE.txt", "Test_VCE.txt"})
+      check_result_name(name);
   // The per-Test files and their header lines.
   create_test_files(rs, ts);
   write_listing_header(rs, lists, run, ts);
@@ -612,6 +624,7 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
 }
 
 void open_or_stop(int unit, const std::string &name) {
+  check_result_name(name);
   if (!rl::open(unit, name, rl::Status::unknown)) {
     rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
     throw RunEnd(EndKind::fatal);

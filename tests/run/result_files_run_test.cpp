@@ -309,4 +309,65 @@ TEST(ResultFilesRun, EveryLineIsCheckedBeforeTheFirstTest) {
   EXPECT_LT(test2, note);
 }
 
+// Inputs named like result files: each run stops with the fatal exit naming the file
+// before it is opened, and the input is left byte for byte as it was. The actual-data
+// table and the Test-comparison files are checked at the first Test's set-up; a
+// per-grid-point table when its point comes. A result name that is a link to an input is
+// that input.
+TEST(ResultFilesRun, NoResultFileReplacesAnInput) {
+  const std::string p = "PDSI_JJA_00500_002_90cl_1.00wgt_AR_";
+  const std::string gp1 = "GP#1_37.25N_108.50W_JJA_" + p.substr(0, 4) + p.substr(8) + "recon.txt";
+  Line one, two, save2;
+  two.dist = 600;
+  save2.save = 2;
+  struct Case {
+    const char *what;
+    std::string input;      // the input's new name
+    int param_line;         // the fixed line naming it (0: the parameter file itself)
+    std::string fixture;    // the fixture file it is
+    std::vector<std::string> tests;
+    bool tests_run;         // whether a Test runs before the stop
+    std::string link = {};  // a result name made a link to the input
+  } cases[] = {
+      {"climate file named like the actual-data table", "PDSI_ptAct_JJA.txt", 1, "climate.txt",
+       {one.text()}, false},
+      {"climate file named like the untransformed one", "PDSI_Act_JJA.txt", 1, "climate.txt",
+       {one.text()}, false},
+      {"coordinate file named like the run listing", p + "out.txt", 3, "coords.txt",
+       {one.text()}, false},
+      {"header list named like a Test-comparison file", "Test_CRSQ.txt", 6, "headers.txt",
+       {one.text(), two.text()}, false},
+      {"parameter file named like the model-statistics file", p + "mod_stat.txt", 0,
+       "params.txt", {one.text()}, false},
+      {"parameter file named like the variance-test file", "climate_Stats.txt", 0, "params.txt",
+       {one.text()}, false},
+      {"a per-grid-point table's name linked to the coordinate file", "coords.txt", 3,
+       "coords.txt", {save2.text()}, true, gp1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::vector<std::pair<int, std::string>> changes;
+    if (c.param_line > 0)
+      changes.push_back({c.param_line, c.input});
+    prepare(dir, changes, c.tests);
+    if (c.fixture != c.input)
+      fs::rename(dir / c.fixture, dir / c.input);
+    if (!c.link.empty())
+      fs::create_symlink(c.input, dir / c.link);
+    const std::string before = read_file(dir / c.input);
+    const std::string result = c.link.empty() ? c.input : c.link;
+    const auto r = run_program(boot_exe, dir,
+                               c.param_line > 0 ? use_params : "\n\n\n\ny\n" + c.input + "\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: " +
+                                  result + "\n" + fatal_pause + "\n"),
+              1)
+        << r.out;
+    EXPECT_EQ(read_file(dir / c.input), before);
+    EXPECT_EQ(count_of(r.out, "PDSI GRID POINT") > 0 || count_of(r.out, "\n     1     1  ") > 0,
+              c.tests_run);
+  }
+}
+
 } // namespace
