@@ -98,9 +98,9 @@ void apply_power(Vec<float> &s, int n, float power);
 // The one inverse of apply_power, used by every back-transformed result: x^(1/power) for a
 // power of 0.05 or more, exp(x) for the logarithm (power below 0.05), x itself for a power
 // of exactly 1. Gives `missing`, the missing code of the table the value goes to, for the
-// input `missing`, for a negative x under a power other than 1 (no transformed value of
-// a series without negative values is negative; the logarithm's inverse takes any x) and
-// for a result that is not finite, so no NaN or infinity reaches a result file.
+// input `missing`, for an input or result that is not finite, and for a negative x under
+// a power other than 1 (no power of a series without negative values is negative); the
+// exponential takes any x. So no NaN or infinity reaches a result file.
 float undo_power(float x, float power, float missing);
 
 // The climate of process-list position k: reads the point's block from unit 9 (skipping

@@ -22,8 +22,9 @@ inline constexpr int point_table_unit = 30;
 //  In/out: sp: columns 11..22 of the output table are filled here (columns 1..10 and
 //  23..51 are read), the replicate store RECON is aligned on the last row and, with the
 //  transformation on, back-transformed in place.
-// Each file's name is added to sp.point_files. Files, in this order: "...boots.txt" (NBOOT >= 10), "...recon.txt", then with the power
-// transformation on (season slot only) "...iptrecon.txt" and, NBOOT >= 10, "...iptboots.txt".
+// Files, in this order: "...boots.txt" (NBOOT >= 10), "...recon.txt", then with the power
+// transformation on (season slot only) "...iptrecon.txt" and, NBOOT >= 10, "...iptboots.txt";
+// each name is added to sp.point_files.
 // The back-transformed tables are built in place over columns 1..16, so the output table
 // holds them afterwards. A row of rows 1..m that no replicate reaches has no median or limits
 // (-99.99), nor has a row without the 95% limits of RMSE and leverage any prediction
