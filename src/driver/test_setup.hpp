@@ -190,13 +190,16 @@ void parlbl(int item, int value, std::string &label);
 
 // ---- the set-up ---------------------------------------------------------------------
 
-// Sets up the next Test from the next runtime parameters line of unit 8 (a blank line is
-// no Test and is passed over). Returns false at the end of the file (the Test loop
-// ends). On return the per-Test files are open with their header lines, unit 9 stands
-// at the title line of the first grid point to process, `ts` holds the Test and `run` its
-// count. Ends the run (RunEnd): a line that does not read (fatal); more Tests than mxtst
-// or |NBOOT| above mxb (limit); ARMOD, NLAG, NTAIL or SCALE outside their values, a
-// calibration or verification period beyond the climate years (validation).
+// Sets up the next Test from the next runtime parameters line of unit 8. At the first
+// call every line is read and checked before any Test runs (a blank line is no Test and
+// is passed over). Returns false after the last line (the Test loop ends). On return the
+// per-Test files are open with their header lines, unit 9 stands at the title line of the
+// first grid point to process, `ts` holds the Test and `run` its count. Ends the run
+// (RunEnd): at the first call, a line that does not read (fatal), more Tests than mxtst
+// or |NBOOT| above mxb (limit), ARMOD, NLAG, NTAIL or SCALE outside their values or DIST,
+// MINS, SCREEN or WGT outside what the file names hold (validation); at any Test, a
+// calibration or verification period beyond the climate years (validation) or a result
+// name that is an input of the run (fatal).
 bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,
                 TestState &ts);
 
