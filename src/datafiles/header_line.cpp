@@ -14,9 +14,6 @@ constexpr std::string_view blank_ruler = "  XXXX      XXX    XX     XX    XX   X
 
 constexpr int unit_headers = 8; // free during the header dialogue: no parameter file yet
 
-// The Latin-1 inverted exclamation mark that the degree notes print before "S" and "W"
-// (the console shows it as UTF-8).
-constexpr std::string_view inverted_excl = "\xA1";
 
 // Places `value`, blank-padded or truncated to `width`, at 1-based column `col`.
 void put(std::string &line, int col, std::string_view value, int width) {
@@ -85,14 +82,14 @@ bool ask_header(std::string &line) {
   int last = ask_int("(1x,'Enter the tree-ring chronology last year',t50,'==> ',$)");
 
   rl::write(rl::console_out, "(/1x,'Enter the tree-ring site latitude in degrees and minutes')");
-  rl::write(rl::console_out, "(1x,'Note that latitudes between 0-90',a,'S must be negative')",
-            inverted_excl);
+  // The degree notes' inverted exclamation mark is a Latin-1 byte of the text (the
+  // console shows it as UTF-8).
+  rl::write(rl::console_out, "(1x,'Note that latitudes between 0-90\xA1S must be negative')");
   int lat_deg = ask_int("(1x,'           Enter the degrees ',t35,'==> ',$)");
   int lat_min = ask_int("(1x,'           Enter the minutes ',t35,'==> ',$)");
 
   rl::write(rl::console_out, "(/1x,'Enter the tree-ring site longitude in degrees and minutes')");
-  rl::write(rl::console_out, "(1x,'Note that longitudes between 0-180',a,'W must be negative')",
-            inverted_excl);
+  rl::write(rl::console_out, "(1x,'Note that longitudes between 0-180\xA1W must be negative')");
   int lon_deg = ask_int("(1x,'           Enter the degrees ',t35,'==> ',$)");
   int lon_min = ask_int("(1x,'           Enter the minutes ',t35,'==> ',$)");
 

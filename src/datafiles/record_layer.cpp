@@ -54,14 +54,34 @@ struct OutState {
   std::vector<std::string> done;
   bool dollar = false;
   long budget = work_budget;
+  // Console records only: which bytes of rec (and of each done record) come from the
+  // format's own quoted texts ('L') rather than from items or blanks (' ').
+  bool console = false;
+  std::string origin;
+  std::vector<std::string> done_origin;
 };
 
-void put(OutState &st, const std::string &s) {
+void put(OutState &st, const std::string &s, bool literal = false) {
   if (st.pos + s.size() > max_record) throw FormatError("output record too long");
   if (st.pos > st.rec.size()) st.rec.resize(st.pos, ' ');
   std::size_t over = std::min(s.size(), st.rec.size() - st.pos);
   st.rec.replace(st.pos, over, s);
+  if (st.console) {
+    st.origin.resize(st.rec.size() - s.size() + over, ' ');
+    st.origin.replace(st.pos, over, s.size(), literal ? 'L' : ' ');
+  }
   st.pos += s.size();
+}
+
+// Ends the record in progress.
+void end_record(OutState &st) {
+  st.done.push_back(std::move(st.rec));
+  st.rec.clear();
+  st.pos = 0;
+  if (st.console) {
+    st.done_origin.push_back(std::move(st.origin));
+    st.origin.clear();
+  }
 }
 
 [[noreturn]] void item_mismatch(char desc) {
@@ -115,7 +135,7 @@ bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) 
       }
       break;
     case FmtNode::Lit:
-      put(st, n.lit);
+      put(st, n.lit, true);
       break;
     case FmtNode::X:
     case FmtNode::TR:
@@ -126,9 +146,7 @@ bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) 
     case FmtNode::Slash:
       for (int r = 0; r < n.rep; ++r) {
         if (--st.budget < 0) throw FormatError("format runs too long");
-        st.done.push_back(std::move(st.rec));
-        st.rec.clear();
-        st.pos = 0;
+        end_record(st);
       }
       break;
     case FmtNode::Dollar:
@@ -157,9 +175,7 @@ void format_output(std::string_view fmt, OutState &st) {
   while (!stopped && st.next < st.items.size()) {
     if (!f.revert_has_data)
       throw FormatError("format " + std::string(fmt) + " has no data descriptor for its items");
-    st.done.push_back(std::move(st.rec));
-    st.rec.clear();
-    st.pos = 0;
+    end_record(st);
     stopped = run_out(f.top, static_cast<std::size_t>(f.revert), st);
   }
 }
@@ -614,20 +630,27 @@ void flush_or_fail(int unit, UnitState &u) {
     unit_failed(unit);
 }
 
-// Console output: Latin-1 bytes above 0x7f become their UTF-8 characters.
-void con_put(std::string_view s) {
+// Console output. The program's own texts hold their few signs (the inverted exclamation
+// mark, the plus-minus sign) as Latin-1 bytes, which files keep; on the console those bytes
+// become UTF-8 where `origin` marks them as the format's own text ('L'). Every other byte,
+// a UTF-8 site name or a reply echoed say, goes out unchanged.
+void con_put(std::string_view s, std::string_view origin = {}) {
   std::string o;
   o.reserve(s.size());
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      o += ch;
-    } else {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80 && i < origin.size() && origin[i] == 'L') {
       o += static_cast<char>(0xC0 | (c >> 6));
       o += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      o += s[i];
     }
   }
   std::fwrite(o.data(), 1, o.size(), con_out());
+}
+
+std::string_view tail_of(std::string_view s, std::size_t skip) {
+  return skip < s.size() ? s.substr(skip) : std::string_view();
 }
 
 // Ends a partial record left by '$' before the unit is read, positioned or closed.
@@ -696,17 +719,16 @@ UnitState *unit_for_write(int unit) {
 // already written (the partial record of an earlier '$').
 void emit(int unit, OutState &st, std::size_t skip) {
   if (unit == console_out) {
-    for (auto &r : st.done) {
-      if (skip < r.size()) con_put(std::string_view(r).substr(skip));
+    for (std::size_t i = 0; i < st.done.size(); ++i) {
+      con_put(tail_of(st.done[i], skip), tail_of(st.done_origin[i], skip));
       con_put("\n");
       skip = 0;
     }
+    con_put(tail_of(st.rec, skip), tail_of(st.origin, skip));
     if (st.dollar) {
-      if (skip < st.rec.size()) con_put(std::string_view(st.rec).substr(skip));
       g_con_pending = st.rec;
       std::fflush(con_out());
     } else {
-      if (skip < st.rec.size()) con_put(std::string_view(st.rec).substr(skip));
       con_put("\n");
       g_con_pending.clear();
     }
@@ -735,7 +757,9 @@ int unit_record(int unit, std::string &rec) {
     std::fflush(con_out());
     g_con_pending.clear();
     int r = get_record(con_in(), rec);
-    if (r < 0) throw RunEnd(EndKind::quit_eof, "end of input");
+    // A read error on standard input leaves no reply to wait for: the same end as the
+    // end of input, never an empty reply taken for the default.
+    if (r != 0) throw RunEnd(EndKind::quit_eof, r < 0 ? "end of input" : "read error on input");
     // A terminal shows the reply as it is typed; replies from a file or a pipe are
     // echoed so that the transcript reads as the dialogue did.
     if (!isatty(fileno(con_in()))) {
@@ -791,6 +815,11 @@ bool open(int unit, std::string_view name_in, Status status) {
   bool exists = fs::exists(name, ec);
   if (exists && fs::is_directory(name, ec)) return false;
   if (status == Status::old && !exists) return false;
+  // An input is a file or a pipe: a device such as /dev/zero would be read for ever.
+  if (status == Status::old) {
+    const fs::file_status kind = fs::status(name, ec);
+    if (!fs::is_regular_file(kind) && !fs::is_fifo(kind)) return false;
+  }
   UnitState u;
   u.name = name;
   if (exists) {
@@ -886,7 +915,9 @@ void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &ite
   OutState st(items);
   std::size_t skip = 0;
   if (unit == console_out) {
+    st.console = true;
     st.rec = g_con_pending;
+    st.origin.assign(st.rec.size(), ' ');
   } else if (auto it = g_units.find(unit); it != g_units.end()) {
     st.rec = it->second.pending;
   }

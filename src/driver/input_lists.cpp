@@ -1,5 +1,8 @@
 #include "driver/input_lists.hpp"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,29 @@ bool read_free_point(std::string_view line, float &a, float &b) {
   return r.ok() && r.assigned == 2;
 }
 
+// A value as the shortest text that reads back to it (no field to overflow).
+std::string shortest(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A point off the globe, or a value that is not a number, would be measured from
+// anywhere: the run stops naming the line.
+void check_point(const GridPoint &p, int line_no, std::string_view line) {
+  if (std::fabs(p.lat) <= 90.0f && std::fabs(p.lon) <= 360.0f)
+    return;
+  const std::string name = rl::unit_name(list_unit);
+  rl::write(rl::console_out,
+            "(/1x,'Inadmissible grid point coordinates on line ',a,' of ',a,': latitude ',a,"
+            "', longitude ',a/1x,'> ',a/1x,'Latitude must be within -90 to 90 and longitude ',"
+            "'within -360 to 360. Fix it!')",
+            std::to_string(line_no), name.substr(0, static_cast<std::size_t>(rl::len_trim(name))),
+            shortest(p.lat), shortest(p.lon),
+            line.substr(0, static_cast<std::size_t>(rl::len_trim(line))));
+  throw RunEnd(EndKind::validation);
+}
+
 } // namespace
 
 void reset_working_years(HeaderTable &hdrs) {
@@ -80,23 +106,39 @@ void open_grid_file(std::string_view name) {
   rl::write(rl::console_out, "(/1x,'Climate variable lat-lon file opened',t50,'==> ',a)", name);
 }
 
+bool coordinate_order(std::string_view order, bool &lonlat) {
+  std::string o(order.substr(0, static_cast<std::size_t>(rl::len_trim(order))));
+  for (char &c : o)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  lonlat = o == "lonlat";
+  return lonlat || o == "latlon";
+}
+
 // Coordinate file: one grid point per line, in the order of the climate field's blocks.
-// Free-form lines are read one record at a time (blank lines skipped, as a free-form read
+// Lines are read one record at a time and blank lines are skipped (as a free-form read
 // skips them), so a line with a single number is reported instead of borrowing the next
-// line's first number.
+// line's first number, and a blank line cannot shift the points onto other blocks.
 void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &grid) {
   const bool free_form = !format.empty() && format[0] == '*';
-  const bool latlon = order == "latlon";
-  const bool lonlat = order == "lonlat";
+  bool lonlat = false;
+  if (!coordinate_order(order, lonlat)) {
+    rl::write(rl::console_out,
+              "(/1x,'Inadmissible Lat-Lon coordinates order: ',a,'. Must be latlon or lonlat.',"
+              "' Fix it!')",
+              order.substr(0, static_cast<std::size_t>(rl::len_trim(order))));
+    throw RunEnd(EndKind::validation);
+  }
   std::vector<GridPoint> pts;
   std::string line;
+  int line_no = 0;
   while (next_list_line(line)) {
+    ++line_no;
     float a = 0.0f, b = 0.0f;
     char flag = ' ';
     std::string label(13, ' ');
+    if (rl::len_trim(line) == 0)
+      continue;
     if (free_form) {
-      if (rl::len_trim(line) == 0)
-        continue;
       if (!read_free_point(line, a, b))
         bad_grid_line(line);
     } else {
@@ -119,10 +161,11 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
     if (lonlat) {
       p.lon = a;
       p.lat = b;
-    } else if (latlon) {
+    } else {
       p.lat = a;
       p.lon = b;
     }
+    check_point(p, line_no, line);
     pts.push_back(p);
   }
   if (pts.empty()) {
@@ -132,9 +175,6 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
   }
   const int n = static_cast<int>(pts.size());
   rl::write(rl::console_out, "(1x,'Total number of climate grid points read',t50,'==> ',i5)", n);
-  if (!latlon && !lonlat)
-    rl::write(rl::console_out, "(1x,'> Lat-Lon coordinates order is neither latlon nor lonlat: ',"
-                               "'no coordinates kept')");
 
   grid.points.assign(n);
   int flagged = 0;

@@ -72,13 +72,19 @@ struct InputLists {
 // exit (RunEnd fatal).
 void open_grid_file(std::string_view name);
 
+// Coordinate order of line 5 of the parameter file, "latlon" or "lonlat" in any case;
+// false for anything else.
+bool coordinate_order(std::string_view order, bool &lonlat);
+
 // Reads the coordinate file open on unit 10 under `format` ("*" in column 1: free-form,
-// one point per non-blank line; otherwise one point per line, the two numbers and an
-// optional one-character flag under the format) in the order `order` ("latlon" or
-// "lonlat"; anything else stores no coordinates). Fills `grid` with the points and the
-// process list (the flagged points, or all when none is flagged), reports the counts
-// and closes unit 10. A line that does not read, an empty file: message and fatal exit;
-// more than `mxg` points: message and limit exit.
+// two numbers per line; otherwise the two numbers and an optional one-character flag
+// under the format; blank lines skipped in both) in the order `order` (see
+// coordinate_order). Fills `grid` with the points and the process list (the flagged
+// points, or all when none is flagged), reports the counts and closes unit 10. A line
+// that does not read, an empty file: message and fatal exit; an order that is neither,
+// a latitude outside -90..90, a longitude outside -360..360 or a value that is not a
+// number: message naming the line and validation stop; more than `mxg` points: message
+// and limit exit.
 void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &grid);
 
 // Reads the header list file `name` on unit 10: a first pass tests every line with

@@ -54,13 +54,22 @@ std::string fixed_line(int n) {
 }
 
 // Reads the numbers of a free-form fixed line into `targets`; all of them must be there.
-// A "!" starts the line's comment.
-template <class... T> void read_numbers(int n, std::string_view expected, T *...targets) {
+// A "!" starts the line's comment. Returns the values' text, blanks trimmed.
+template <class... T> std::string read_numbers(int n, std::string_view expected, T *...targets) {
   const std::string line = fixed_line(n);
-  const std::string values = line.substr(0, line.find('!'));
+  std::string values = line.substr(0, line.find('!'));
   const rl::ReadResult r = rl::iread(values, "*", targets...);
   if (!r.ok() || r.assigned != static_cast<int>(sizeof...(T)))
     bad_fixed_line(n, expected, line);
+  values.erase(0, values.find_first_not_of(' '));
+  values.resize(static_cast<std::size_t>(rl::len_trim(values)));
+  return values;
+}
+
+// The parameter file's name as opened, for messages.
+std::string param_file_name() {
+  const std::string name = rl::unit_name(param_unit);
+  return name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
 }
 
 // A fixed text line cut or padded to `len` characters.
@@ -346,6 +355,14 @@ void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
   rl::write(rl::console_out, "(1x,'Lat-Lon coordinates order read',t50,'==> ',a)", rs.coord_order);
   if (rs.coord_format[0] != '*')
     check_user_format("LAT-LON", rs.coord_format);
+  if (bool lonlat = false; !coordinate_order(rs.coord_order, lonlat)) {
+    rl::write(rl::console_out,
+              "(/1x,'Inadmissible Lat-Lon coordinates order on line 5 of ',a,': ',a,'.'/1x,"
+              "'Must be latlon or lonlat. Fix it!')",
+              param_file_name(),
+              rs.coord_order.substr(0, static_cast<std::size_t>(rl::len_trim(rs.coord_order))));
+    throw RunEnd(EndKind::validation);
+  }
   rdgrid(rs.coord_format, rs.coord_order, st.lim.mxg, lists.grid);
 
   rs.header_file = read_text(6, 40);
@@ -359,11 +376,18 @@ void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
               "(/1x,'Verification period first year is after its last year. Fix it!')",
               rs.ver_first, rs.ver_last);
 
+  // Line 9: any value but 1 or 2 would leave the listing and the prewhitening each
+  // naming a different period.
   float ar = 0.0f;
-  read_numbers(9, "one number, 1 or 2", &ar);
-  rs.ar_period = ar == 1.0f   ? ArPeriod::calibration
-                 : ar == 2.0f ? ArPeriod::entire
-                              : ArPeriod::unset;
+  const std::string ar_text = read_numbers(9, "one number, 1 or 2", &ar);
+  if (ar != 1.0f && ar != 2.0f) {
+    rl::write(rl::console_out,
+              "(/1x,'Inadmissible climate AR model period on line 9 of ',a,': ',a,'.'/1x,"
+              "'Must be 1 (calibration period) or 2 (entire record). Fix it!')",
+              param_file_name(), ar_text);
+    throw RunEnd(EndKind::validation);
+  }
+  rs.ar_period = ar == 1.0f ? ArPeriod::calibration : ArPeriod::entire;
 
   read_season(st, rs);
   read_options(rs);

@@ -9,7 +9,7 @@ namespace vok {
 enum class ArPeriod {
   calibration, // line 9 is 1: the calibration period (the flag shown as a blank)
   entire,      // line 9 is 2: the entire climate record (the flag shown as "*")
-  unset        // any other value: neither; later stages treat the two cases differently
+  unset        // before line 9 is read (any other value on it stops the run)
 };
 
 struct RunSettings {

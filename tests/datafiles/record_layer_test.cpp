@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -634,6 +636,39 @@ TEST(RecordFiles, OldRequiresTheFile) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// An input is a file or a pipe: a folder or a device (which would be read for ever) is
+// refused as a missing file is.
+TEST(RecordFiles, OldOpensFilesAndPipesOnly) {
+  ScratchDir dir;
+  write_file(dir / "plain.txt", "x\n");
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const struct {
+    std::string name;
+    bool opens;
+  } cases[] = {{dir.file("plain.txt"), true},
+               {dir.file("folder"), false},
+               {"/dev/zero", false},
+               {"/dev/null", false},
+               {dir.file("pipe"), true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == dir.file("pipe")) {
+      // A writer, so that opening the pipe for reading does not wait.
+      std::thread writer([&] { write_file(c.name, "from a pipe\n"); });
+      EXPECT_TRUE(rl::open(46, c.name, rl::Status::old));
+      std::string rec;
+      EXPECT_TRUE(rl::read(46, "(a)", rl::CharVar{&rec, 11}).ok());
+      EXPECT_EQ(rec, "from a pipe");
+      writer.join();
+    } else {
+      EXPECT_EQ(rl::open(46, c.name, rl::Status::old), c.opens);
+    }
+    EXPECT_EQ(rl::is_open(46), c.opens);
+    rl::close(46);
+  }
+}
+
 TEST(RecordFiles, UnknownCreatesOrKeepsUntilTheFirstWrite) {
   ScratchDir dir;
   const std::string fresh = dir.file("fresh.txt");
@@ -899,27 +934,36 @@ TEST(RecordConsole, RecordsEndWithLf) {
   EXPECT_EQ(con.text(), "\n hello\n 1901 -1.50\n");
 }
 
-TEST(RecordConsole, Latin1SignsAreUtf8OnTheConsoleOnly) {
+// The signs of the program's own texts (Latin-1 bytes of a format's quoted text) show as
+// UTF-8 on the console and stay Latin-1 in files; bytes of items reach the console as
+// they are, so a UTF-8 name is not encoded twice and a Latin-1 one is not changed.
+TEST(RecordConsole, OnlyTheFormatsOwnSignsAreUtf8OnTheConsole) {
+  // The last sign is written back over the Latin-1 letter of the second item.
+  const char *fmt = "(1x,'\xA1',a,'5\xB1',a,t15,'\xB1')";
+  const std::string utf8 = "Pe\xC3\xB1"
+                           "asco";
+  const std::string latin1 = "Pe\xF1"
+                             "a\xB1";
   ConsoleCapture con;
-  rl::write(rl::console_out, "(1x,a)",
-            "\xA1"
-            "5\xB1"
-            "2");
-  EXPECT_EQ(con.text(), " \xC2\xA1"
-                        "5\xC2\xB1"
-                        "2\n");
+  rl::write(rl::console_out, fmt, utf8, latin1);
+  // A prompt kept with $ and continued keeps the marks of both parts.
+  rl::write(rl::console_out, "(1x,'\xA1',a,$)", utf8);
+  rl::write(rl::console_out, "('\xB1',a)", latin1);
+  EXPECT_EQ(con.text(), " \xC2\xA1Pe\xC3\xB1"
+                        "asco5\xC2\xB1Pe\xC2\xB1"
+                        "a\xB1\n"
+                        " \xC2\xA1Pe\xC3\xB1"
+                        "asco\xC2\xB1Pe\xF1"
+                        "a\xB1\n");
 
   ScratchDir dir;
   const std::string path = dir.file("signs.txt");
   ASSERT_TRUE(rl::open(41, path, rl::Status::unknown));
-  rl::write(41, "(1x,a)",
-            "\xA1"
-            "5\xB1"
-            "2");
+  rl::write(41, fmt, utf8, latin1);
   rl::close(41);
-  EXPECT_EQ(read_file(path), " \xA1"
-                             "5\xB1"
-                             "2\r\n");
+  EXPECT_EQ(read_file(path), " \xA1Pe\xC3\xB1"
+                             "asco5\xB1Pe\xB1"
+                             "a\xB1\r\n");
 }
 
 TEST(RecordConsole, RepliesAreReadALineAtATime) {
@@ -937,15 +981,30 @@ TEST(RecordConsole, RepliesAreReadALineAtATime) {
   EXPECT_EQ(x, 3.5f);
 }
 
-TEST(RecordConsole, ReadAtTheEndOfInputQuits) {
-  ConsoleCapture con;
-  con.feed("");
-  std::string answer;
-  try {
-    rl::read(rl::console_in, "(a)", rl::CharVar{&answer, 1});
-    FAIL() << "no RunEnd thrown";
-  } catch (const vok::RunEnd &e) {
-    EXPECT_EQ(e.kind, vok::EndKind::quit_eof);
+// The end of standard input, and a read error on it (here: a folder as input), end the
+// run as a quit; neither is taken as an empty reply.
+TEST(RecordConsole, ReadAtTheEndOfInputOrAfterAReadErrorQuits) {
+  for (bool read_error : {false, true}) {
+    SCOPED_TRACE(read_error ? "read error" : "end of input");
+    ConsoleCapture con;
+    ScratchDir dir;
+    std::FILE *folder = nullptr;
+    if (read_error) {
+      folder = std::fopen(dir.path().c_str(), "r");
+      ASSERT_NE(folder, nullptr);
+      rl::set_console(folder, stdout);
+    } else {
+      con.feed("");
+    }
+    std::string answer;
+    try {
+      rl::read(rl::console_in, "(a)", rl::CharVar{&answer, 1});
+      ADD_FAILURE() << "no RunEnd thrown";
+    } catch (const vok::RunEnd &e) {
+      EXPECT_EQ(e.kind, vok::EndKind::quit_eof);
+    }
+    if (folder != nullptr)
+      std::fclose(folder);
   }
 }
 

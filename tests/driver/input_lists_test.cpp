@@ -107,24 +107,22 @@ TEST_F(Lists, CoordinateFiles) {
        "     3725  -10850\n",
        {{37.25f, -108.5f, ' '}},
        {1}},
-      {"order in capitals keeps no coordinates",
-       "*",
-       "LATLON",
-       "37.25 -108.5\n",
-       {{0.0f, 0.0f, ' '}},
-       {1}},
+      {"order in capitals", "*", "LATLON", "37.25 -108.5\n", {{37.25f, -108.5f, ' '}}, {1}},
+      {"order in mixed case", "*", "LonLat", "-108.5 37.25\n", {{37.25f, -108.5f, ' '}}, {1}},
+      {"the edges of the globe", "*", "latlon", "-90 360\n90 -360\n",
+       {{-90.0f, 360.0f, ' '}, {90.0f, -360.0f, ' '}}, {1, 2}},
       {"a format with one field takes the value read",
        "(f9.2)",
        "latlon",
        "    37.25\n",
        {{37.25f, 0.0f, ' '}},
        {1}},
-      {"a blank line under a user format is a point at 0,0",
-       "(f9.2,f8.2)",
+      {"blank lines under a user format are skipped",
+       "(f9.2,f8.2,1x,a1)",
        "latlon",
-       "    37.25 -108.50\n\n",
-       {{37.25f, -108.5f, ' '}, {0.0f, 0.0f, ' '}},
-       {1, 2}},
+       "    37.25 -108.50\n\n   \n    38.75 -107.25 *\n\n",
+       {{37.25f, -108.5f, ' '}, {38.75f, -107.25f, '*'}},
+       {2}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,22 +150,42 @@ TEST_F(Lists, CoordinateLabelsAndCounts) {
 }
 
 TEST_F(Lists, CoordinateFaults) {
+  const std::string limits = " Latitude must be within -90 to 90 and longitude within -360 "
+                             "to 360. Fix it!\n";
   struct Case {
     const char *what;
-    std::string format, text, message;
+    std::string format, order, text, message;
     EndKind kind;
   } cases[] = {
-      {"a letter in a number", "(f9.2,f8.2)", "    37.25 -108.50\n    38.x5 -107.25\n",
+      {"a letter in a number", "(f9.2,f8.2)", "latlon", "    37.25 -108.50\n    38.x5 -107.25\n",
        "\n ERROR READING GRID COORDINATES FILE:     38.x5 -107.25", EndKind::fatal},
-      {"free-form line with one number", "*", "37.25 -108.5\n38.75\n-107.25\n",
+      {"free-form line with one number", "*", "latlon", "37.25 -108.5\n38.75\n-107.25\n",
        "\n ERROR READING GRID COORDINATES FILE: 38.75 ", EndKind::fatal},
-      {"free-form words", "*", "latitude longitude\n",
+      {"free-form words", "*", "latlon", "latitude longitude\n",
        "\n ERROR READING GRID COORDINATES FILE: latitude longitude", EndKind::fatal},
-      {"empty file", "*", "",
+      {"empty file", "*", "latlon", "",
        "\n ERROR READING GRID COORDINATES FILE: coords.txt (no grid point)\n", EndKind::fatal},
-      {"only blank lines, free-form", "*", "\n  \n",
+      {"only blank lines, free-form", "*", "latlon", "\n  \n",
        "\n ERROR READING GRID COORDINATES FILE: coords.txt (no grid point)\n", EndKind::fatal},
-      {"three points, two allowed", "*", "1 2\n3 4\n5 6\n",
+      {"an order that is neither", "*", "latlong", "37.25 -108.5\n",
+       "\n Inadmissible Lat-Lon coordinates order: latlong. Must be latlon or lonlat. Fix it!\n",
+       EndKind::validation},
+      // Lines are counted with the blank ones.
+      {"lonlat on a lat-lon file", "(f9.2,f8.2)", "lonlat", "\n    37.25 -108.50\n",
+       "\n Inadmissible grid point coordinates on line 2 of coords.txt: latitude -108.5, "
+       "longitude 37.25\n >     37.25 -108.50\n" + limits,
+       EndKind::validation},
+      {"a longitude beyond 360", "*", "latlon", "1 2\n37.25 -360.5\n",
+       "\n Inadmissible grid point coordinates on line 2 of coords.txt: latitude 37.25, "
+       "longitude -360.5\n > 37.25 -360.5\n" + limits,
+       EndKind::validation},
+      {"a value that is not a number", "*", "latlon", "nan 2\n",
+       "\n Inadmissible grid point coordinates on line 1 of coords.txt: latitude nan, "
+       "longitude 2\n > nan 2\n" + limits,
+       EndKind::validation},
+      {"an infinite value", "(f9.2,f8.2)", "latlon", "    37.25     Inf\n",
+       "longitude inf\n", EndKind::validation},
+      {"three points, two allowed", "*", "latlon", "1 2\n3 4\n5 6\n",
        "\n > You are trying to read in more than the maximum allowable grid points:       2\n"
        " > The program will not work. Reduce the number of grid points to this maximum or\n"
        " > get Ix to enlarge the maximum number to process. Say PLEASE and buy Ix a beer.\n",
@@ -176,7 +194,7 @@ TEST_F(Lists, CoordinateFaults) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = con_.text().size();
-    const auto end = grid(c.text, c.format, "latlon", 2);
+    const auto end = grid(c.text, c.format, c.order, 2);
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(*end, c.kind);
     const std::string out = con_.text().substr(before);

@@ -361,7 +361,6 @@ TEST_F(Setup, RunListingHeaderVariants) {
        {},
        {"\r\n CLIMATE DATA PREWHITENING BASED ON A FULL DATA PERIOD AR MODEL:  1921 1960\r\n"},
        {}},
-      {"line 9 neither 1 nor 2", {{9, "3"}}, {}, {"FULL DATA PERIOD AR MODEL:  1921 1960"}, {}},
       {"no AR modelling", {}, ar0, {}, {"PREWHITENING"}},
       {"one-sided tails label blank",
        {},

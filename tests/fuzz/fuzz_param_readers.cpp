@@ -7,6 +7,7 @@
 // finding. A crash leaves its input in the scratch folder, the working folder then.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,10 +55,13 @@ void check_settings(const vok::RunSettings &rs, const vok::InputLists &lists) {
   check(rs.stab_period <= 0 || rs.stab_period >= 100);
   check(rs.power_switch == (rs.power == "YES" ? 1 : 0));
   check(!(rs.power == "YES" && rs.anomalies == "YES"));
+  check(rs.ar_period == vok::ArPeriod::calibration || rs.ar_period == vok::ArPeriod::entire);
 
   const vok::GridList &g = lists.grid;
   check(g.count() >= 1 && g.count() <= tiny.mxg);
   check(g.process.size() >= 1 && g.process.size() <= g.count());
+  for (int k = 1; k <= g.count(); ++k)
+    check(std::fabs(g.points(k).lat) <= 90.0f && std::fabs(g.points(k).lon) <= 360.0f);
   for (int j = 1; j <= g.process.size(); ++j)
     check(g.process(j) >= 1 && g.process(j) <= g.count() &&
           (j == 1 || g.process(j) > g.process(j - 1)));

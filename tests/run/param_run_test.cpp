@@ -327,7 +327,6 @@ TEST(ParamRun, FixedLineMessages) {
        {{15, "NOp"}},
        "\n No adaptive power transformation applied to predictands.\n",
        Ending::normal},
-      {"AR model period 3", {{9, "3"}}, "\n No spline variance stabilization", Ending::normal},
       {"negative stabilisation period",
        {{18, "-5"}},
        "\n Minimum acceptible correlation between nests:  0.50\n" + test_opening(1, 500),

@@ -1,0 +1,220 @@
+// Whole runs on inputs with one fault each: the run stops with a message that names the
+// file, the line and the value at fault, or, where a fault only touches part of the data,
+// leaves that part out and the rest of the run exactly as without the fault. The inputs
+// are the Test-loop fixture (tests/fixtures/tests: two of three grid points processed,
+// 1921-1960), each changed in one place.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/run_helpers.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vok::test::count_of;
+using vok::test::read_file;
+using vok::test::run_program;
+using vok::test::ScratchDir;
+using vok::test::write_file;
+
+const std::string boot_exe = VOK_BOOT_EXE;
+const fs::path fixtures = fs::path(VOK_SOURCE_DIR) / "tests" / "fixtures" / "tests";
+const std::string use_params = "\n\n\n\ny\nparams.txt\n";
+const std::string exit_pause = "*** Exit VOK_r4k1m7x_ZADovi ***";
+const std::string fatal_pause = "*** Fatal Exit VOK_r4k1m7x_ZADovi ***";
+const char *const inputs[] = {"params.txt", "climate.txt", "coords.txt",
+                              "headers.txt", "CO.crns",    "NZ.crns"};
+
+// One change to an input file: line `line` (from 1) replaced by `text`, or `text`
+// inserted before it.
+struct Edit {
+  std::string file;
+  int line;
+  std::string text;
+  bool insert = false;
+};
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r')
+      l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The fixture inputs in `dir`, with the edits applied.
+void prepare(const ScratchDir &dir, const std::vector<Edit> &edits) {
+  std::map<std::string, std::vector<std::string>> files;
+  for (const char *f : inputs)
+    files[f] = lines_of(read_file(fixtures / f));
+  for (const Edit &e : edits) {
+    auto &lines = files.at(e.file);
+    const auto at = lines.begin() + (e.line - 1);
+    if (e.insert)
+      lines.insert(at, e.text);
+    else
+      *at = e.text;
+  }
+  for (const auto &[name, lines] : files) {
+    std::string text;
+    for (const std::string &l : lines)
+      text += l + "\n";
+    write_file(dir / name, text);
+  }
+}
+
+// Every file the run wrote (the inputs and the captured streams left out), by name.
+std::map<std::string, std::string> outputs(const ScratchDir &dir) {
+  std::map<std::string, std::string> files;
+  for (const auto &e : fs::directory_iterator(dir.path())) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("vok_std", 0) == 0 || std::find(std::begin(inputs), std::end(inputs), n) !=
+                                          std::end(inputs) || !e.is_regular_file())
+      continue;
+    files[n] = read_file(e.path());
+  }
+  return files;
+}
+
+struct Baseline {
+  std::string out;
+  std::map<std::string, std::string> files;
+};
+
+// The fixture run without a fault, once.
+const Baseline &baseline() {
+  static const Baseline b = [] {
+    ScratchDir dir;
+    prepare(dir, {});
+    const auto r = run_program(boot_exe, dir, use_params);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return Baseline{r.out, outputs(dir)};
+  }();
+  return b;
+}
+
+enum class Ending {
+  validation, // the message, the one-blank pause; status 1
+  fatal,      // the message, then the fatal exit line; status 1
+  unchanged,  // the normal end, console and every file as the run without the fault
+};
+
+TEST(BadInputRun, EachFaultGetsItsMessage) {
+  const std::string p = "params.txt";
+  const std::string c = "coords.txt";
+  const std::string limits =
+      " Latitude must be within -90 to 90 and longitude within -360 to 360. Fix it!\n";
+  struct Case {
+    const char *what;
+    std::vector<Edit> edits;
+    std::string message;
+    Ending ending;
+  } cases[] = {
+      // Coordinates.
+      {"a coordinate order that is neither",
+       {{p, 5, "lat-lo"}},
+       "\n Inadmissible Lat-Lon coordinates order on line 5 of params.txt: lat-lo.\n"
+       " Must be latlon or lonlat. Fix it!\n",
+       Ending::validation},
+      {"lonlat on a lat-lon file",
+       {{p, 5, "lonlat"}},
+       "\n Inadmissible grid point coordinates on line 1 of coords.txt: latitude -108.5, "
+       "longitude 37.25\n >     37.25 -108.50 *\n" +
+           limits,
+       Ending::validation},
+      {"a latitude beyond 90",
+       {{c, 3, "    95.00 -105.50 *"}},
+       "\n Inadmissible grid point coordinates on line 3 of coords.txt: latitude 95, "
+       "longitude -105.5\n >     95.00 -105.50 *\n" +
+           limits,
+       Ending::validation},
+      {"the order in capitals", {{p, 5, "LATLON"}}, "", Ending::unchanged},
+      {"blank lines in the coordinate file",
+       {{c, 2, "", true}, {c, 5, "   ", true}},
+       "",
+       Ending::unchanged},
+      // The climate AR model period.
+      {"AR model period 3",
+       {{p, 9, "3"}},
+       "\n Inadmissible climate AR model period on line 9 of params.txt: 3.\n"
+       " Must be 1 (calibration period) or 2 (entire record). Fix it!\n",
+       Ending::validation},
+      // Inputs that are not files.
+      {"a folder as the climate field file",
+       {{p, 1, "folder"}},
+       "\n ERROR FINDING GRIDDED PDSI DATA FILE: folder" + std::string(44, ' ') + "\n",
+       Ending::fatal},
+      {"a device as the header list",
+       {{p, 6, "/dev/zero"}},
+       "\n ERROR FINDING TREE-RING SERIES LIST FIlE: /dev/zero" + std::string(31, ' ') + "\n",
+       Ending::fatal},
+  };
+  const Baseline &base = baseline();
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    ScratchDir dir;
+    prepare(dir, k.edits);
+    fs::create_directory(dir / "folder");
+    const auto r = run_program(boot_exe, dir, use_params);
+    const auto at = r.out.find(k.message);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string tail = r.out.substr(at + k.message.size());
+    switch (k.ending) {
+    case Ending::validation:
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(tail, " \n");
+      break;
+    case Ending::fatal:
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(tail, fatal_pause + "\n");
+      break;
+    case Ending::unchanged: {
+      EXPECT_EQ(r.status, 0);
+      // The echo of line 5 shows the order as written; everything else is the same.
+      std::string out = r.out;
+      if (const auto echo = out.find("==> LATLON"); echo != std::string::npos)
+        out.replace(echo, 10, "==> latlon");
+      EXPECT_EQ(out, base.out);
+      const auto files = outputs(dir);
+      EXPECT_EQ(files.size(), base.files.size());
+      for (const auto &[name, text] : base.files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(files.contains(name));
+        EXPECT_TRUE(files.at(name) == text);
+      }
+      break;
+    }
+    }
+  }
+}
+
+// A UTF-8 site name typed in the header creation reaches the console, and the header
+// file, byte for byte: it is not encoded a second time.
+TEST(BadInputRun, Utf8SiteNamePassesThroughTheConsole) {
+  ScratchDir dir;
+  const std::string name = "Pe\xC3\xB1"
+                           "asco Ridge";
+  std::string input = "\ny\n"; // past the box, then create headers
+  for (const std::string x : {"US", "PENASC", "PIPO", "1650", "1990", "36", "10", "-105", "30",
+                              name.c_str(), "/"})
+    input += x + "\n";
+  const auto r = run_program(boot_exe, dir, input);
+  EXPECT_EQ(r.status, 0) << r.out;
+  // The reply's echo and the header line saved.
+  EXPECT_EQ(count_of(r.out, "==> " + name + "\n"), 1) << r.out;
+  EXPECT_EQ(count_of(r.out, "\xC3\x83"), 0) << "a byte encoded twice";
+  EXPECT_NE(read_file(dir / "headerfile.txt").find("-105 30   " + name), std::string::npos);
+  // The program's own inverted exclamation mark is still UTF-8 on the console.
+  EXPECT_EQ(count_of(r.out, " Note that latitudes between 0-90\xC2\xA1S must be negative\n"), 1);
+}
+
+} // namespace
