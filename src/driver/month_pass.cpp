@@ -30,6 +30,12 @@ constexpr const char *fmt_no_pass =
     "(I6,F7.2,F8.2,2x,a3,i5,3i6,5i5,T93,'---  NO TREE RINGS PASSED SCREENING, ',"
     "'SEARCH RADIUS INCREASED BY 500 KM  ---')";
 
+// The line of a replicate pass in which nothing passed screening: the replicate is left out
+// and the radius stays.
+constexpr const char *fmt_left_out =
+    "(I6,F7.2,F8.2,2x,a3,i5,3i6,5i5,T93,'---  NO TREE RINGS PASSED SCREENING, ',"
+    "'REPLICATE',i5,' LEFT OUT  ---')";
+
 // A radius as the whole km the lines print (fraction cut off).
 int whole_km(float r) { return r >= -1.0e9f && r <= 1.0e9f ? static_cast<int>(r) : 0; }
 
@@ -285,7 +291,16 @@ void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears
   }
 }
 
-bool widen_radius(PointState &pt, const TestState &ts, const NestPass &pass) {
+void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass) {
+  if (ts.nboot < 10)
+    return;
+  rl::write(rl::console_out, "(/1x,'Kboot: ',i3)", pass.kboot);
+  for (int unit : {rl::console_out, units::boot_model})
+    rl::write(unit, fmt_left_out, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
+              whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0, pass.kboot - 1);
+}
+
+bool widen_radius(PointState &pt, const NestPass &pass) {
   const float wider = pt.radius + 500.0f;
   if (!(wider <= retry_radius_bound)) {
     rl::write(rl::console_out,
@@ -298,16 +313,8 @@ bool widen_radius(PointState &pt, const TestState &ts, const NestPass &pass) {
               whole_km(pt.radius), pt.g);
     return false;
   }
-  const int km = whole_km(pt.radius);
-  if (pass.kboot == 1) {
-    rl::write(units::model_stats, fmt_no_pass, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0, km,
-              pass.nsr, pass.ncols, 0, 0, 0);
-  } else if (ts.nboot >= 10) {
-    rl::write(rl::console_out, "(/1x,'Kboot: ',i3)", pass.kboot);
-    for (int unit : {rl::console_out, units::boot_model})
-      rl::write(unit, fmt_no_pass, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0, km, pass.nsr,
-                pass.ncols, 0, 0, 0);
-  }
+  rl::write(units::model_stats, fmt_no_pass, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
+            whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0);
   pt.radius = wider;
   rl::write(rl::console_out, "(/1x,'NO TREE RINGS PASSED SCREENING, SO ENLARGE SEARCH RADIUS BY "
                              "500 KM AND TRY AGAIN!'/)");
@@ -339,11 +346,18 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
       pass.nboot = ts.nboot;
       pass.slot = slot;
       pass.month_code = code;
-      pass.ar1 = pc.ar_model(slot, kboot - 1)[0];
+      // Without AR modelling the slot's AR records are not fitted in this Test: AR1 is 0.
+      pass.ar1 = ts.predictand_ar == 1 ? pc.ar_model(slot, kboot - 1)[0] : 0.0f;
       load_predictand(ts, pt, pc, slot, kboot, mp.predictand);
       if (screen_pass(st, lists, ts, pt, at, mp, pass) == 0 &&
-          st.run_mode != mode_scan_correlations)
-        return MonthsEnd::no_pass;
+          st.run_mode != mode_scan_correlations) {
+        if (kboot == 1)
+          return MonthsEnd::no_pass;
+        // A replicate with nothing kept is a missing replicate: its stores keep their
+        // missing codes and the slot goes on with the next pass at the same radius.
+        replicate_left_out(ts, pt, pass);
+        continue;
+      }
       if (st.run_mode == mode_scan_correlations) {
         write_screening_list(pt, mp);
         break; // no nest, no model: the next slot

@@ -78,20 +78,26 @@ int fix_nests(const LaggedMatrix &lag, int nsel, int mxnest, NestTable &nests, V
 void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears &nest, Period cal,
                float wgt, NestPredictors &set, Vec<float> &work);
 
-// The radius retry after a slot and pass where nothing passed screening: the no-pass line
-// (unit 18 on pass 1; console and unit 59 on later passes when NBOOT >= 10), the radius
-// grown by 500 km and the messages. Returns false and leaves the radius when the grown
-// radius would pass retry_radius_bound: the point is abandoned with a message on the
+// A replicate pass (pass 2 or later) in which nothing passed screening: with NBOOT >= 10, the
+// "Kboot:" line and a line saying the replicate is left out, in the layout of the no-pass
+// line, on the console and the bootstrap statistics file (unit 59). The radius stays.
+void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass);
+
+// The radius retry after pass 1 of a slot kept nothing: the no-pass line on unit 18, the
+// radius grown by 500 km and the messages. Returns false and leaves the radius when the
+// grown radius would pass retry_radius_bound: the point is abandoned with a message on the
 // console and the run listing instead, and nothing of it is written to the result files.
-bool widen_radius(PointState &pt, const TestState &ts, const NestPass &pass);
+bool widen_radius(PointState &pt, const NestPass &pass);
 
 // The month slots of a radius attempt whose chronologies are ready (`at`), for the grid
 // point `pt` with its climate `pc`. In run mode 2 each slot writes its screening list on
 // pass 1 and ends. Otherwise every pass screens, pass 1 fixes the nests (limit exit above
 // mxnest), and every nest runs through the head, calibration, verification and acceptance;
 // the later passes run the nests accepted on pass 1, by identity. Returns no_pass as soon
-// as a slot and pass keeps no column: the caller then calls widen_radius and, when it
-// allows, starts a new radius attempt (the months start again from the first slot).
+// as pass 1 of a slot keeps no column: the caller then calls widen_radius and, when it
+// allows, starts a new radius attempt (the months start again from the first slot). A later
+// pass that keeps no column is a missing replicate (replicate_left_out): nothing of it is
+// stored and the slot goes on with its next pass.
 // `pass` (out): the slot and pass in progress when the loop ended, for the no-pass line.
 // Ends the run (RunEnd): more nests than mxnest (limit); the capacity stops of Screen.
 MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &lists,

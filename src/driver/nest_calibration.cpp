@@ -77,7 +77,9 @@ void drop_nest(const NestContext &ctx, const NestYears &nest, const NestModel &m
   const auto summary =
       rl::out_items(pt.k, pt.g, pt.lat, pt.lon, pp.month_code, nest.number, nest.first, nest.last,
                     dis, pp.nsr, model.m, model.k, model.p, 0);
-  if (pp.listing()) {
+  // Only the observed-data pass writes to the model-statistics files (units 18, 25, 27),
+  // whatever NBOOT: a replicate's line belongs to the bootstrap statistics file alone.
+  if (pp.kboot == 1) {
     rl::write_items(units::model_stats, fmt_order0_stats, fields);
     rl::write(units::first_nest, "(F6.2,F8.2,5f8.3)   ", pt.lat, pt.lon, s.crsq, s.cvre, s.vr2,
               s.vre, s.vce);

@@ -77,14 +77,14 @@ void cut_back_results(const ResultMarks &m) {
                 AttemptEnd::chronologies_ready &&
             month_loop(st, settings, lists, test, point, climate, attempt, months, pass) ==
                 MonthsEnd::no_pass) {
-          // Nothing passed screening: what the attempt's completed month slots wrote to the
-          // result files and the Test summary is dropped (the listing keeps the record of
-          // every attempt); a new attempt follows at a radius 500 km wider, from the
-          // chronology selection, unless the radius bound abandons the point.
+          // Nothing passed screening on pass 1 of a slot: what the attempt's completed month
+          // slots wrote to the result files and the Test summary is dropped (the listing
+          // keeps the record of every attempt); a new attempt follows at a radius 500 km
+          // wider, from the chronology selection, unless the radius bound abandons the point.
           cut_back_results(marks);
           remove_point_tables(months.splice);
           forget_point_summary(months.stores.test_summary, k, tests.ntest);
-          again = widen_radius(point, test, pass);
+          again = widen_radius(point, pass);
           if (!again && test.monthly == 'Y') // abandoned: its row of missing codes
             write_abandoned_point(test, point, lists.grid.points(point.g).label,
                                   months.stores.monthly, months.splice.monthly);

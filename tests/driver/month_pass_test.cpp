@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,11 +258,11 @@ TEST(FixNests, LimitExit) {
 const fs::path fixtures = vok::test::repo_root() / "tests" / "fixtures" / "attempt";
 
 struct Line {
-  int screen = 90, nboot = 0;
+  int screen = 90, nboot = 0, armod = 0;
   std::string text() const {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d", "PDSI", 500, 1,
-                  1800, 5, 0, 2, screen, 2, 2, 0, 1.0, 0, nboot);
+                  1800, 5, armod, 2, screen, 2, 2, 0, 1.0, 0, nboot);
     return buf;
   }
 };
@@ -431,6 +433,79 @@ TEST_F(Loops, TwelveMonths) {
   }
 }
 
+// A correlation threshold of 0.40 (SCREEN -40) with NBOOT 20: pass 1 keeps a column, but
+// replicates 2, 10, 13 and 19 keep none. Each is a missing replicate: its own line on the
+// console and the bootstrap statistics file, nothing stored for it, and the slot goes on
+// with the next pass at the same radius; no radius retry, no no-pass line on unit 18.
+TEST_F(Loops, ReplicateWithNothingPassingIsLeftOut) {
+  Line line;
+  line.screen = -40;
+  line.nboot = 20;
+  begin(line);
+  const float radius = pt_.radius;
+  ASSERT_EQ(months(), vok::MonthsEnd::done);
+  EXPECT_EQ(mp_.passes, 21);
+  EXPECT_EQ(pt_.radius, radius);
+  ASSERT_EQ(mp_.accepted_first_pass, 1);
+
+  const std::set<int> left_out = {2, 10, 13, 19};
+  const std::string boot = file("boot_stat.txt");
+  for (int k = 1; k <= 20; ++k) {
+    char text[160];
+    if (left_out.count(k) != 0) {
+      std::snprintf(text, sizeof text,
+                    "     1  40.00 -105.00  JJA    0     0     0   500    6    0    0    0    0"
+                    "%18s---  NO TREE RINGS PASSED SCREENING, REPLICATE%5d LEFT OUT  ---\r\n",
+                    "", k);
+      EXPECT_EQ(count_of(con_.text(), std::string(text).substr(0, std::strlen(text) - 2) + "\n"),
+                1)
+          << k;
+    } else {
+      std::snprintf(text, sizeof text, "\n%6d  40.00 -105.00  JJA    1  1650  1960", k);
+    }
+    EXPECT_EQ(count_of(boot, text), 1) << k << "\n" << boot;
+  }
+  EXPECT_EQ(count_of(boot, "LEFT OUT"), 4);
+  for (int k : left_out) {
+    char head[32];
+    std::snprintf(head, sizeof head, "\n Kboot: %3d\n", k + 1);
+    EXPECT_EQ(count_of(con_.text(), head), 1) << k;
+  }
+  EXPECT_EQ(count_of(con_.text(), "ENLARGE SEARCH RADIUS"), 0);
+  EXPECT_EQ(count_of(file("mod_stat.txt"), "NO TREE RINGS PASSED SCREENING"), 0);
+
+  // The stores keep their missing codes for the left-out replicates only.
+  const vok::SpliceState &sp = mp_.splice;
+  for (int k = 1; k <= 20; ++k) {
+    const int pass = k + 1;
+    const bool missing = left_out.count(k) != 0;
+    EXPECT_EQ(sp.rep_recon(1, pass) == vok::nest_missing, missing) << k;
+    EXPECT_EQ(mp_.stores.boot_stats(pass, 1, 1) == vok::nest_missing, missing) << k;
+  }
+}
+
+// The AR1 that a pass prints on its order-0 lines: the lag-1 coefficient of the slot's
+// climate model with AR modelling (ARMOD 1), 0 without it (ARMOD 0 and -1), even when the
+// AR model table still holds the records of an earlier Test (0.6 here).
+TEST_F(Loops, Ar1OfThePassWithAndWithoutArModelling) {
+  for (int armod : {1, 0, -1}) {
+    SCOPED_TRACE(armod);
+    Line line;
+    line.armod = armod;
+    begin(line);
+    if (armod != 1)
+      for (int j = 1; j <= 13; ++j)
+        pc_.ar_model(j, 0)[0] = 0.6f;
+    ASSERT_EQ(months(), vok::MonthsEnd::done);
+    if (armod == 1) {
+      EXPECT_EQ(pass_.ar1, pc_.ar_model(13, 0)[0]);
+      EXPECT_NE(pass_.ar1, 0.0f);
+    } else {
+      EXPECT_EQ(pass_.ar1, 0.0f);
+    }
+  }
+}
+
 // A correlation threshold of 0.99 that no column reaches: each attempt writes its no-pass
 // line and grows the radius by 500 km (500, 1000, ... 20000); the next step would pass
 // 20066 km, so the point is abandoned with its message and the radius stays. (The header
@@ -452,7 +527,7 @@ TEST_F(Loops, RadiusRetryAndItsBound) {
     ASSERT_EQ(months(), vok::MonthsEnd::no_pass);
     EXPECT_EQ(pass_.kboot, 1);
     EXPECT_EQ(pass_.ncols, 0);
-    again = vok::widen_radius(pt_, ts_, pass_);
+    again = vok::widen_radius(pt_, pass_);
     ASSERT_LE(radii.size(), 100u);
   }
   ASSERT_EQ(radii.size(), 40u);

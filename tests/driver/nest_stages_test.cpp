@@ -121,14 +121,16 @@ TEST(NestLines, OrderZeroLinesOfAListingPass) {
   EXPECT_TRUE(u.records(59).empty());
 }
 
+// The model-statistics files (18, 25, 27) take the order-0 lines of pass 1 only, also with
+// NBOOT 10; a replicate's line goes to the console and the bootstrap statistics file.
 TEST(NestLines, OrderZeroLinesOfLaterPasses) {
   Fixture fx;
   struct Case {
     int nboot, kboot;
     bool listing, boot;
   };
-  for (const Case c :
-       {Case{20, 5, false, true}, Case{10, 2, true, true}, Case{0, 1, true, false}}) {
+  for (const Case c : {Case{20, 5, false, true}, Case{10, 2, false, true},
+                       Case{10, 1, true, false}, Case{0, 1, true, false}}) {
     SCOPED_TRACE(c.nboot * 100 + c.kboot);
     Units u;
     vok::NestYears nest{3, 1700, 1990, 0};
@@ -143,7 +145,8 @@ TEST(NestLines, OrderZeroLinesOfLaterPasses) {
     if (c.boot)
       console += "\n Kboot:   " + std::to_string(c.kboot) + "\n" + order0_summary + "\n";
     EXPECT_EQ(u.console(), console);
-    EXPECT_EQ(u.records(18).size(), c.listing ? 1u : 0u);
+    for (int unit : {18, 25, 27})
+      EXPECT_EQ(u.records(unit).size(), c.listing ? 1u : 0u) << unit;
     EXPECT_EQ(u.records(59),
               c.boot ? std::vector<std::string>{order0_boot} : std::vector<std::string>{});
   }
