@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vok::rl {
@@ -525,25 +526,31 @@ void expand_tabs(std::string &s) {
   s.swap(o);
 }
 
-// Reads one record: 0 ok, -1 end of file, 1 error.
-int get_record(std::FILE *fp, std::string &rec) {
+// Reads one record: 0 ok, -1 end of file, 1 error. `used` receives the bytes taken from
+// the stream. The program has one thread: the stream's lock is not taken per character.
+int get_record(std::FILE *fp, std::string &rec, long &used) {
   rec.clear();
+  used = 0;
   int c;
   bool any = false;
-  while ((c = std::getc(fp)) != EOF) {
+  while ((c = getc_unlocked(fp)) != EOF) {
+    ++used;
     any = true;
     if (c == '\n') break;
     if (c == '\r') {
       // CR LF ends a record, and so does a lone CR (files from old Macintosh tools).
-      int d = std::getc(fp);
+      int d = getc_unlocked(fp);
       if (d != '\n' && d != EOF) std::ungetc(d, fp);
+      else if (d == '\n') ++used;
       break;
     }
     rec += static_cast<char>(c);
     if (rec.size() > max_record) {
       g_last_error = "input record too long";
-      while ((c = std::getc(fp)) != EOF && c != '\n') {
+      while ((c = getc_unlocked(fp)) != EOF && c != '\n') {
+        ++used;
       }
+      if (c == '\n') ++used;
       return 1;
     }
   }
@@ -570,7 +577,20 @@ struct UnitState {
   Mode mode = Mode::none;
   std::vector<long> starts; // offsets of the records passed, for backspace
   std::string pending;      // partial output record (after '$')
+  long pos = 0;             // offset of the stream, -1 when not known (see tell)
 };
+
+// Offset of a unit's stream. Kept as records are read and written, so that the offset of
+// every record does not cost a system call (ftell asks the kernel each time).
+long tell(UnitState &u) {
+  if (u.pos < 0) u.pos = std::ftell(u.fp);
+  return u.pos;
+}
+
+// Moves a unit's stream to `off` and keeps the offset.
+void seek_to(UnitState &u, long off) {
+  u.pos = std::fseek(u.fp, off, SEEK_SET) == 0 ? off : -1;
+}
 
 std::map<int, UnitState> g_units;
 std::map<int, std::string> g_implicit;
@@ -590,6 +610,15 @@ bool same_file(const std::string &a, const std::string &b) {
   std::error_code ec;
   if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// same_file(a, b) with the status of b already taken (b_stat null when b does not exist):
+// one status call where same_file makes four, and no path resolution when a exists (the
+// real path of an existing file is never that of a missing one).
+bool same_file_as(const std::string &a, const std::string &b, const struct stat *b_stat) {
+  struct stat sa;
+  if (::stat(a.c_str(), &sa) != 0) return same_file(a, b);
+  return b_stat && sa.st_dev == b_stat->st_dev && sa.st_ino == b_stat->st_ino;
 }
 
 // Reports a file that could not be written, flushed or closed (after ending a pending
@@ -658,6 +687,7 @@ std::string_view tail_of(std::string_view s, std::size_t skip) {
 bool end_pending(UnitState &u) {
   if (u.pending.empty()) return true;
   u.pending.clear();
+  if (u.pos >= 0) u.pos += 2;
   return std::fputs("\r\n", u.fp) >= 0;
 }
 
@@ -695,7 +725,7 @@ UnitState *unit_for_write(int unit) {
   UnitState &u = it->second;
   if (u.mode != Mode::writing) {
     // A write makes the record written the last of the file: truncate at the position.
-    long off = std::ftell(u.fp);
+    long off = tell(u);
     if (off < 0) off = 0;
     if (!u.writable) {
       std::fclose(u.fp);
@@ -709,7 +739,7 @@ UnitState *unit_for_write(int unit) {
     }
     flush_or_fail(unit, u);
     if (ftruncate(fileno(u.fp), off) != 0) unit_failed(unit);
-    std::fseek(u.fp, off, SEEK_SET);
+    seek_to(u, off);
     u.mode = Mode::writing;
   }
   return &u;
@@ -736,10 +766,11 @@ void emit(int unit, OutState &st, std::size_t skip) {
   }
   UnitState *u = unit_for_write(unit);
   auto put_rec = [&](const std::string &r, bool end) {
-    if (skip == 0 && u->pending.empty()) u->starts.push_back(std::ftell(u->fp));
+    if (skip == 0 && u->pending.empty()) u->starts.push_back(tell(*u));
     if (skip < r.size() && std::fwrite(r.data() + skip, 1, r.size() - skip, u->fp) != r.size() - skip)
       unit_failed(unit);
     if (end && std::fwrite("\r\n", 1, 2, u->fp) != 2) unit_failed(unit);
+    if (u->pos >= 0) u->pos += static_cast<long>(r.size() - std::min(skip, r.size())) + (end ? 2 : 0);
     skip = 0;
   };
   for (auto &r : st.done) {
@@ -756,7 +787,8 @@ int unit_record(int unit, std::string &rec) {
   if (unit == console_in) {
     std::fflush(con_out());
     g_con_pending.clear();
-    int r = get_record(con_in(), rec);
+    long used;
+    int r = get_record(con_in(), rec, used);
     // A read error on standard input leaves no reply to wait for: the same end as the
     // end of input, never an empty reply taken for the default.
     if (r != 0) throw RunEnd(EndKind::quit_eof, r < 0 ? "end of input" : "read error on input");
@@ -780,8 +812,10 @@ int unit_record(int unit, std::string &rec) {
     std::fseek(u.fp, 0, SEEK_CUR);
   }
   u.mode = Mode::reading;
-  long off = std::ftell(u.fp);
-  int r = get_record(u.fp, rec);
+  long off = tell(u);
+  long used;
+  int r = get_record(u.fp, rec, used);
+  u.pos = off >= 0 && !std::ferror(u.fp) ? off + used : -1;
   if (r == 0) u.starts.push_back(off);
   return r;
 }
@@ -802,24 +836,23 @@ bool check_format(std::string_view fmt, std::string *why) {
 bool open(int unit, std::string_view name_in, Status status) {
   std::string name = trim_name(name_in);
   if (name.empty() || unit == console_in || unit == console_out) return false;
-  std::error_code ec;
+  struct stat name_stat;
+  const bool exists = ::stat(name.c_str(), &name_stat) == 0;
+  const struct stat *known = exists ? &name_stat : nullptr;
   auto it = g_units.find(unit);
   if (it != g_units.end()) {
-    if (same_file(it->second.name, name)) return true;
+    if (same_file_as(it->second.name, name, known)) return true;
     close_or_fail(it, false);
   }
   for (auto jt = g_units.begin(); jt != g_units.end();) {
     auto cur = jt++;
-    if (same_file(cur->second.name, name)) close_or_fail(cur, false);
+    if (same_file_as(cur->second.name, name, known)) close_or_fail(cur, false);
   }
-  bool exists = fs::exists(name, ec);
-  if (exists && fs::is_directory(name, ec)) return false;
+  if (exists && S_ISDIR(name_stat.st_mode)) return false;
   if (status == Status::old && !exists) return false;
   // An input is a file or a pipe: a device such as /dev/zero would be read for ever.
-  if (status == Status::old) {
-    const fs::file_status kind = fs::status(name, ec);
-    if (!fs::is_regular_file(kind) && !fs::is_fifo(kind)) return false;
-  }
+  if (status == Status::old && !S_ISREG(name_stat.st_mode) && !S_ISFIFO(name_stat.st_mode))
+    return false;
   UnitState u;
   u.name = name;
   if (exists) {
@@ -844,7 +877,7 @@ void rewind(int unit) {
   UnitState &u = it->second;
   if (!end_pending(u)) unit_failed(unit);
   flush_or_fail(unit, u);
-  std::fseek(u.fp, 0, SEEK_SET);
+  seek_to(u, 0);
   u.starts.clear();
   u.mode = Mode::none;
 }
@@ -856,7 +889,7 @@ void backspace(int unit) {
   if (!end_pending(u)) unit_failed(unit);
   flush_or_fail(unit, u);
   if (u.starts.empty()) return;
-  std::fseek(u.fp, u.starts.back(), SEEK_SET);
+  seek_to(u, u.starts.back());
   u.starts.pop_back();
   u.mode = Mode::none;
 }
@@ -866,9 +899,10 @@ long mark(int unit) {
   if (it == g_units.end()) return 0;
   UnitState &u = it->second;
   flush_or_fail(unit, u);
-  if (u.mode != Mode::writing) return std::ftell(u.fp);
+  if (u.mode != Mode::writing) return tell(u);
   std::fseek(u.fp, 0, SEEK_END);
-  return std::ftell(u.fp);
+  u.pos = std::ftell(u.fp);
+  return u.pos;
 }
 
 void cut_back(int unit, long at) {
@@ -880,7 +914,7 @@ void cut_back(int unit, long at) {
   long end = std::ftell(u.fp);
   if (at >= end) return;
   if (ftruncate(fileno(u.fp), at) != 0) unit_failed(unit);
-  std::fseek(u.fp, at, SEEK_SET);
+  seek_to(u, at);
   u.pending.clear();
   while (!u.starts.empty() && u.starts.back() >= at) u.starts.pop_back();
 }
@@ -963,7 +997,8 @@ void pause(std::string_view text) {
   con_put("\n");
   std::fflush(con_out());
   std::string line;
-  get_record(con_in(), line);
+  long used;
+  get_record(con_in(), line, used);
 }
 
 std::string fixlen(std::string_view s, int len) {

@@ -756,6 +756,48 @@ TEST(RecordFiles, RewindAndBackspace) {
   rl::close(48);
 }
 
+// The unit keeps the offset of each record itself: backspace, and a write after reads,
+// land on record starts whatever ends the records (LF, CR LF, a lone CR, none at the end).
+TEST(RecordFiles, RecordOffsetsAcrossLineEnds) {
+  ScratchDir dir;
+  const std::string path = dir.file("ends.txt");
+  write_file(path, "ab\r\ncd\ref\ngh");
+  ASSERT_TRUE(rl::open(48, path, rl::Status::old));
+  struct Step {
+    bool back; // backspace first
+    const char *record;
+  };
+  const Step steps[] = {{false, "ab"}, {false, "cd"}, {true, "cd"}, {false, "ef"},
+                        {true, "ef"},  {false, "gh"}, {true, "gh"}};
+  for (const Step &st : steps) {
+    if (st.back)
+      rl::backspace(48);
+    std::string s;
+    ASSERT_TRUE(rl::read(48, "(a)", rl::CharVar{&s, 2}).ok()) << st.record;
+    EXPECT_EQ(s, st.record);
+  }
+  rl::backspace(48);
+  rl::backspace(48);
+  rl::write(48, "(a)", "XY");
+  rl::close(48);
+  EXPECT_EQ(read_file(path), "ab\r\ncd\rXY\r\n") << "written over the third record";
+
+  const std::string out = dir.file("rewritten.txt");
+  ASSERT_TRUE(rl::open(48, out, rl::Status::unknown));
+  rl::write(48, "(a,$)", "pro");
+  rl::write(48, "(a)", "mpt");
+  rl::write(48, "(a)", "b");
+  rl::backspace(48);
+  rl::write(48, "(a)", "c");
+  rl::rewind(48);
+  std::string s;
+  ASSERT_TRUE(rl::read(48, "(a)", rl::CharVar{&s, 6}).ok());
+  EXPECT_EQ(s, "prompt");
+  rl::write(48, "(a)", "d");
+  rl::close(48);
+  EXPECT_EQ(read_file(out), "prompt\r\nd\r\n");
+}
+
 TEST(RecordFiles, OneFileIsNeverConnectedToTwoUnits) {
   ScratchDir dir;
   const std::string path = dir.file("shared.txt");
@@ -775,6 +817,29 @@ TEST(RecordFiles, OneFileIsNeverConnectedToTwoUnits) {
   ASSERT_TRUE(rl::read(40, "(i1)", &i).ok());
   EXPECT_EQ(i, 1);
   rl::close(40);
+}
+
+// A file is known by its identity, not its name: another path to it (a link, a "./")
+// ends the first connection. A missing file is never the file of a connected unit, but
+// naming it on a connected unit ends that unit's connection.
+TEST(RecordFiles, FileIdentityAcrossNames) {
+  ScratchDir dir;
+  const std::string path = dir.file("target.txt");
+  write_file(path, "1\n2\n");
+  const std::string link = dir.file("link.txt");
+  fs::create_symlink(path, link);
+  const std::string dotted = (fs::path(dir.file("")) / "." / "target.txt").string();
+  const std::string missing = dir.file("missing.txt");
+
+  ASSERT_TRUE(rl::open(49, path, rl::Status::old));
+  ASSERT_TRUE(rl::open(40, link, rl::Status::old));
+  EXPECT_FALSE(rl::is_open(49)) << "a link to the file";
+  ASSERT_TRUE(rl::open(41, dotted, rl::Status::old));
+  EXPECT_FALSE(rl::is_open(40)) << "a path through ./";
+  EXPECT_FALSE(rl::open(42, missing, rl::Status::old));
+  EXPECT_TRUE(rl::is_open(41)) << "a missing file on another unit";
+  EXPECT_FALSE(rl::open(41, missing, rl::Status::old));
+  EXPECT_FALSE(rl::is_open(41)) << "a missing file on the unit itself";
 }
 
 TEST(RecordFiles, ReopeningAUnitOnAnotherFileClosesTheFirst) {
