@@ -2,6 +2,8 @@
 #include "datafiles/climate_field.hpp"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -51,6 +53,13 @@ std::string file_of(int unit) {
   throw RunEnd(EndKind::fatal);
 }
 
+// A value as the shortest text that reads back to it.
+std::string shortest(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 // Decodes one year line under the climate format. Values not assigned keep what v holds.
 bool decode(std::string_view line, std::string_view format, int &year, std::array<float, 12> &v) {
   return rl::iread(line, format, &year, std::span<float>(v)).ok();
@@ -62,10 +71,11 @@ bool decode(std::string_view line, std::string_view format, int &year, std::arra
 // In: unit positioned at the first title line, ld, the climate read format.
 // Out: title, nyears, firstyear (set from the first year line only), lastyear, the values
 // in count(1..nyears, 1..12). Each line is read whole and decoded under the format, the
-// way rdclgp reads it; the first line that does not decode (the next block's title) or the
-// end of the file ends the count. Blank lines decode as years of zeros; those that run to
-// the end of the file are not counted, so a trailing empty line adds no year.
-// Fails: end of file at the title (fatal exit); more than ld year lines (limit exit).
+// way rdclgp reads it; the first line that does not decode or holds another year than the
+// next (the next block's title), a blank line, or the end of the file ends the count. A
+// blank line followed (after more blank lines) by the next year line is a fault.
+// Fails: end of file at the title (fatal exit); a first year outside -9999..9999 or a
+// blank line inside the block (validation stop); more than ld year lines (limit exit).
 void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
             int ld, std::string &title, std::string_view format) {
   if (count.rows() < ld || count.cols() < 12)
@@ -78,50 +88,69 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
               file_of(unit));
     throw RunEnd(EndKind::fatal);
   }
-  struct YearLine {
-    int year;
-    std::array<float, 12> v;
+  nyears = 0;
+  std::string line;
+  int line_no = 1;
+  int year = 0;
+  std::array<float, 12> v{};
+  const auto next_line = [&] {
+    line.assign(line_len, ' ');
+    if (!rl::read(unit, "(a)", rl::CharVar{&line, line_len}).ok())
+      return false;
+    ++line_no;
+    return true;
   };
-  const auto add = [&](const YearLine &y) {
+  while (next_line() && decode(line, format, year, v)) {
+    if (rl::len_trim(line) == 0) {
+      // Blank lines end the block; the next year line after them would mean the block
+      // goes on, and every later block would be read from the wrong lines.
+      const int blank = line_no;
+      int blanks = 1;
+      while (next_line() && rl::len_trim(line) == 0)
+        ++blanks;
+      // The block goes on when the next year line holds the next year, or a later one
+      // that the blank lines stand in for.
+      if (nyears >= 1 && rl::len_trim(line) > 0 && decode(line, format, year, v) &&
+          year >= firstyear + nyears && year <= firstyear + nyears + blanks) {
+        rl::write(rl::console_out,
+                  "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' is blank inside the "
+                  "first block, after the year ',a,'. Fix it!')",
+                  file_of(unit), std::to_string(blank), std::to_string(firstyear + nyears - 1));
+        throw RunEnd(EndKind::validation);
+      }
+      break;
+    }
+    if (nyears == 0 && (year < -9999 || year > 9999)) {
+      rl::write(rl::console_out,
+                "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> The first climate year ',a,"
+                "' (line ',a,') is outside -9999 to 9999. Fix it!')",
+                file_of(unit), std::to_string(year), std::to_string(line_no));
+      throw RunEnd(EndKind::validation);
+    }
+    if (nyears >= 1 && year != firstyear + nyears)
+      break; // the next block's title, read as numbers
     if (nyears >= ld)
       too_many_years(ld);
     ++nyears;
     if (nyears == 1)
-      firstyear = y.year;
+      firstyear = year;
     for (int j = 1; j <= 12; ++j)
-      count(nyears, j) = y.v[static_cast<std::size_t>(j - 1)];
-  };
-  nyears = 0;
-  std::vector<YearLine> blanks; // blank lines not yet known to be followed by a year line
-  std::string line;
-  for (;;) {
-    line.assign(line_len, ' ');
-    if (!rl::read(unit, "(a)", rl::CharVar{&line, line_len}).ok())
-      break;
-    YearLine y{0, {}};
-    if (!decode(line, format, y.year, y.v))
-      break;
-    if (rl::len_trim(line) == 0) {
-      blanks.push_back(y);
-      continue;
-    }
-    for (const YearLine &b : blanks)
-      add(b);
-    blanks.clear();
-    add(y);
+      count(nyears, j) = v[static_cast<std::size_t>(j - 1)];
   }
   lastyear = firstyear + nyears - 1;
 }
 
 // rdclgp: the block of one grid point.
-// In: unit at the block's title line, nyears, ld, the climate read format; point for the
-// messages. Out: title, block(1..nyears, 1..12); the unit at the next block's title.
-// Each year line is read whole (its first 300 characters) and decoded under the format;
-// its year is dropped and the values are placed by line position.
+// In: unit at the block's title line, nyears, ld, the climate read format, the first
+// climate year (any_years: not checked); point for the messages. Out: title,
+// block(1..nyears, 1..12); the unit at the next block's title. Each year line is read
+// whole (its first 300 characters) and decoded under the format; its values are placed
+// by line position, and its year must be the block's next.
 // Fails: end of file (fewer or shorter blocks) or a line that does not decode: message
-// naming the grid point and the line, fatal exit; nyears above ld: limit exit.
+// naming the grid point and the line, fatal exit; a year out of order, a value that is not
+// finite or beyond 1.0e30 in size: message, validation stop; nyears above ld: limit exit.
 void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyears, int unit,
-            int ld, std::string &title, std::string_view format) {
+            int ld, std::string &title, std::string_view format, int firstyear) {
   if (nyears > ld)
     too_many_years(ld);
   if (block.rows() < ld || block.cols() < 13)
@@ -129,6 +158,9 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
   title.assign(title_len, ' ');
   if (!rl::read(unit, "(a)", rl::CharVar{&title, title_len}).ok())
     ends_early(unit, point, 0, nyears);
+  // Line of the file of the block's title: the blocks before it hold nyears + 1 lines.
+  const long long title_line = static_cast<long long>(point - 1) * (nyears + 1) + 1;
+  const auto file_line = [&](int i) { return std::to_string(title_line + i); };
   std::string line;
   for (int i = 1; i <= nyears; ++i) {
     line.assign(line_len, ' ');
@@ -144,10 +176,47 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
                 "' of grid point',i6,' does not read under the format ',a,':'/1x,a)",
                 file_of(unit), i, point, std::string_view(format).substr(0, rl::len_trim(format)),
                 std::string_view(line).substr(0, static_cast<std::size_t>(rl::len_trim(line))));
+      if (rl::len_trim(title) == 0)
+        rl::write(rl::console_out,
+                  "(1x,'> Line ',a,', read as the title of grid point ',a,', is blank.')",
+                  file_line(0), std::to_string(point));
       throw RunEnd(EndKind::fatal);
     }
-    for (int j = 1; j <= 12; ++j)
-      block(i, j) = v[static_cast<std::size_t>(j - 1)];
+    const long long due = static_cast<long long>(firstyear) + i - 1;
+    if (firstyear != any_years && year != due) {
+      rl::write(rl::console_out, "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a)", file_of(unit));
+      if (rl::len_trim(line) == 0)
+        rl::write(rl::console_out,
+                  "(1x,'> Grid point ',a,': line ',a,' is blank where the year ',a,' is due.')",
+                  std::to_string(point), file_line(i), std::to_string(due));
+      else
+        rl::write(rl::console_out,
+                  "(1x,'> Grid point ',a,': line ',a,' holds the year ',a,' where ',a,' is due.')",
+                  std::to_string(point), file_line(i), std::to_string(year), std::to_string(due));
+      if (rl::len_trim(title) == 0)
+        rl::write(rl::console_out,
+                  "(1x,'> Line ',a,', read as the title of grid point ',a,', is blank.')",
+                  file_line(0), std::to_string(point));
+      rl::write(rl::console_out,
+                "(1x,'> Every block holds a title line and the years ',a,' to ',a,' in order, ',"
+                "'as the first block does. Fix it!')",
+                std::to_string(firstyear), std::to_string(firstyear + nyears - 1LL));
+      throw RunEnd(EndKind::validation);
+    }
+    for (int j = 1; j <= 12; ++j) {
+      const float x = v[static_cast<std::size_t>(j - 1)];
+      if (std::isfinite(x) && std::fabs(x) <= 1.0e30f) {
+        block(i, j) = x;
+        continue;
+      }
+      rl::write(rl::console_out,
+                "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,', year ',a,"
+                "', month ',a,' (line ',a,'): the value ',a,' is not a finite number within ',"
+                "'1.0E+30 in size. Fix it!')",
+                file_of(unit), std::to_string(point), std::to_string(year), std::to_string(j),
+                file_line(i), shortest(x));
+      throw RunEnd(EndKind::validation);
+    }
   }
 }
 

@@ -12,24 +12,32 @@
 namespace vok {
 
 // Reads the first block: its title, and its year lines until one does not read under
-// `format` (the next block's title) or the file ends. nyears is the number of year lines,
+// `format`, or reads with a year other than the next one (the next block's title, even a
+// title that reads as numbers), or the file ends. nyears is the number of year lines,
 // firstyear the year on the first of them (unchanged when there is none), lastyear
 // firstyear + nyears - 1; the values go to rows 1..nyears, columns 1..12 of `count` (sized
-// ld x 12 when smaller). Blank lines at the end of the file are not year lines.
-// `point` is not used. End of file at the title: message and fatal exit; more than ld
-// year lines: message and limit exit.
+// ld x 12 when smaller). Blank lines end the block; when the next year line follows them
+// the run stops naming the blank line. `point` is not used. End of file at the title:
+// message and fatal exit; a first year outside -9999..9999 or a blank line inside the
+// block: message and validation stop; more than ld year lines: message and limit exit.
 void rdclfl(int point, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
             int ld, std::string &title, std::string_view format);
+
+// Marks a call of rdclgp that does not check the years of the block.
+inline constexpr int any_years = -2147483647 - 1;
 
 // Reads the block of grid point `point` from the title line where `unit` stands: its title
 // (100 characters) and nyears year lines, whose twelve values go to rows 1..nyears,
 // columns 1..12 of `block` (sized ld x 13 when smaller; column 13 and later rows are left
-// as they were); the years are dropped. Leaves the unit at the next block's title.
-// lat and lon are not used. The end of the file or a line that does not read under
-// `format`: message naming the grid point and the line, and fatal exit; nyears above ld:
-// message and limit exit.
+// as they were). Leaves the unit at the next block's title. lat and lon are not used.
+// Unless `firstyear` is any_years, year line i must hold the year firstyear + i - 1.
+// Messages name the block's lines in the file as block `point` of nyears + 1 lines.
+// The end of the file or a line that does not read under `format`: message naming the
+// grid point and the line, and fatal exit; a year out of order, a value that is not a
+// finite number or is beyond 1.0e30 in size: message naming the grid point, the line and
+// the year (and month), validation stop; nyears above ld: message and limit exit.
 void rdclgp(int point, Mat<float> &block, float lat, float lon, int nyears, int unit, int ld,
-            std::string &title, std::string_view format);
+            std::string &title, std::string_view format, int firstyear = any_years);
 
 // Reads and drops the blocks of `nblocks` grid points (nyears + 1 lines each) from `unit`,
 // to reach the block of grid point `point`. End of file: the same message as rdclgp for

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/input_files.hpp"
@@ -109,7 +110,10 @@ bool normalise_yes_no(std::string &v) {
 void read_period(int n, std::string_view echo_fmt, std::string_view fault_fmt, int &first,
                  int &last) {
   read_numbers(n, "two years, first and last", &first, &last);
-  rl::write(rl::console_out, echo_fmt, first, last);
+  // The echo's "i5,i6)" widened for a year that does not fit.
+  std::string fmt(echo_fmt.substr(0, echo_fmt.size() - 6));
+  fmt += rl::int_field(5, first) + "," + rl::int_field(6, last) + ")";
+  rl::write(rl::console_out, fmt, first, last);
   if (first > last)
     validation_stop(fault_fmt);
 }

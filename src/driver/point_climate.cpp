@@ -246,7 +246,7 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
 
   // The block.
   rdclgp(pt.g, pc.block, pt.lat, pt.lon, ts.nyears, units::climate, ts.nyears, pc.title,
-         rs.climate_format);
+         rs.climate_format, ts.first_year);
   rl::write(units::listing,
             "(/3x,a4,' GRID POINT',i6,':   LATITUDE',f7.2,'N   LONGITUDE',f8.2,'W  ',a3,1x,a4)",
             ts.line.dvar, pt.g, pt.lat, pt.lon, rs.season, ts.line.dvar);

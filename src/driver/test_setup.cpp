@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafiles/climate_field.hpp"
+#include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/input_files.hpp"
@@ -133,6 +134,11 @@ void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
     refuse("(/1x,'Inadmissible WGT: ',f9.3,'. Must be 0 to 9.99. Fix it!')", l.wgt);
 }
 
+// "(/1x,a,' period',2i6," with each year's field widened when it does not fit.
+std::string period_head(Period p) {
+  return "(/1x,a,' period'," + rl::int_field(6, p.first) + "," + rl::int_field(6, p.last) + ",";
+}
+
 // A calibration or verification period must end within the climate years: a period
 // ending after the last year, or before the first year of seasonal data (one after the
 // first climate year when the season reaches into the year before the growth year),
@@ -140,17 +146,33 @@ void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
 void check_period(std::string_view which, Period p, int first_data_year, int last_year) {
   if (p.last > last_year) {
     rl::write(rl::console_out,
-              "(/1x,a,' period',2i6,' ends after the last climate year',i6,'. Fix it!')", which,
-              p.first, p.last, last_year);
+              period_head(p) + "' ends after the last climate year'," +
+                  rl::int_field(6, last_year) + ",'. Fix it!')",
+              which, p.first, p.last, last_year);
     stop(EndKind::validation);
   }
   if (p.last < first_data_year) {
     rl::write(rl::console_out,
-              "(/1x,a,' period',2i6,' ends before the first year of seasonal climate',i6,"
-              "'. Fix it!')",
+              period_head(p) + "' ends before the first year of seasonal climate'," +
+                  rl::int_field(6, first_data_year) + ",'. Fix it!')",
               which, p.first, p.last, first_data_year);
     stop(EndKind::validation);
   }
+}
+
+// The calibration period as each grid point raises its first year to the first year of
+// seasonal data must hold at least 3 years: the regression and its statistics need them.
+void check_calibration_length(Period p, int first_data_year) {
+  const int years = p.last - std::max(p.first, first_data_year) + 1;
+  if (years >= 3)
+    return;
+  const int first = std::max(p.first, first_data_year);
+  rl::write(rl::console_out,
+            period_head(p) + "' holds'," + rl::int_field(2, years) +
+                "' years of seasonal climate (its first year is'," + rl::int_field(6, first) +
+                ",'): at least 3 are needed. Fix it!')",
+            "Calibration", p.first, p.last, years, first);
+  stop(EndKind::validation);
 }
 
 // Reports the time-dependent filter on the console and sets its switch.
@@ -549,6 +571,7 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
   const int first_data_year = ts.first_year + (season_spans_two_years(rs) ? 1 : 0);
   check_period("Calibration", run.params.period(5), first_data_year, ts.last_year);
   check_period("Verification", run.params.period(6), first_data_year, ts.last_year);
+  check_calibration_length(run.params.period(5), first_data_year);
 
   // AR modelling.
   run.params(1, 1) = l.dist;

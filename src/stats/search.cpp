@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 
+#include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 
@@ -22,11 +24,13 @@ int whole_km(float r) {
 // The search has widened to the whole Earth and still fails: no chronology anywhere meets
 // the year and count requirements. Says so on the message unit and the console and stops.
 [[noreturn]] void nowhere_stop(int unit, int mins, int minfy, int lastyr, int found) {
-  static constexpr const char *fmt =
-      "(/1x,'> Fewer than MINS =',i4,' tree-ring series (and at least one) start in or ',"
-      "'before MINFY =',i5/1x,'> and end in or after the required last year',i5,"
-      "' anywhere on the Earth:',i4,' found.'/1x,'> Lower MINS or MINFY, or end the ',"
-      "'calibration and verification periods earlier. Fix it!')";
+  const std::string fmt =
+      "(/1x,'> Fewer than MINS ='," + rl::int_field(4, mins) +
+      ",' tree-ring series (and at least one) start in or ','before MINFY ='," +
+      rl::int_field(5, minfy) + "/1x,'> and end in or after the required last year'," +
+      rl::int_field(5, lastyr) + ",' anywhere on the Earth:'," + rl::int_field(4, found) +
+      ",' found.'/1x,'> Lower MINS or MINFY, or end the ','calibration and verification "
+      "periods earlier. Fix it!')";
   rl::write(unit, fmt, mins, minfy, lastyr, found);
   if (unit != rl::console_out)
     rl::write(rl::console_out, fmt, mins, minfy, lastyr, found);
@@ -91,11 +95,15 @@ void findtr(int nhdr, int mins, float &radius, float lat, float lon, std::span<c
     if (count == 0) {
       if (empty_passes++ == 0)
         rl::write(unit, "(' ')");
-      rl::write(unit, "(1x,'  ==> NO SERIES FOUND WITHIN ',i6,' KM RADIUS, ADD 50 KM')",
+      rl::write(unit,
+                "(1x,'  ==> NO SERIES FOUND WITHIN '," + rl::int_field(6, whole_km(radius)) +
+                    ",' KM RADIUS, ADD 50 KM')",
                 whole_km(radius));
     } else {
+      // Fields widened for a value that does not fit (a radius of 10000 km or more).
       rl::write(unit,
-                "(1x,'  ==> LESS THEN ',i3,' SERIES FOUND WITHIN ',i4,' KM RADIUS, ADD 50 KM')",
+                "(1x,'  ==> LESS THEN '," + rl::int_field(3, mins) + ",' SERIES FOUND WITHIN '," +
+                    rl::int_field(4, whole_km(radius)) + ",' KM RADIUS, ADD 50 KM')",
                 mins, whole_km(radius));
     }
     radius = wider;

@@ -88,54 +88,120 @@ TEST_F(ClimateFile, TwoBlocksOfThreeYears) {
 }
 
 TEST_F(ClimateFile, NumericLookingTitle) {
-  // The second block's title reads as a year line under the format, so the count runs
-  // on through the second block: seven year lines for the first block.
+  // The second block's title reads as a year line under the format, but its year (2) is
+  // not the next one: it ends the first block.
   open(fixtures / "numeric_title.txt");
-  int n = 0, first = 0, last = 0;
-  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
-  EXPECT_EQ(n, 7);
-  EXPECT_EQ(first, 1901);
-  EXPECT_EQ(last, 1907);
-  EXPECT_EQ(title_, pad("    1  40.75-106.85", 100));
-  EXPECT_FLOAT_EQ(count_(4, 1), 40.75f);
-  EXPECT_FLOAT_EQ(count_(4, 2), -106.85f);
-  EXPECT_EQ(count_(4, 3), 0.0f);
-  EXPECT_FLOAT_EQ(count_(7, 12), made(2, 3, 12));
-
-  // Read as a block with the right count, the same line is just a title.
-  vok::rl::rewind(unit);
-  vok::rdclgp(1, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
-  vok::rdclgp(2, block_, 0.0f, 0.0f, 3, unit, mxp, title_, fmt);
-  EXPECT_EQ(title_, pad("    2  40.75-106.85", 100));
-  EXPECT_FLOAT_EQ(block_(1, 1), made(2, 1, 1));
-
-  // With the merged count the second grid point finds no block: a clear stop.
-  vok::rl::rewind(unit);
-  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
-  const std::string text = ends_with(
-      vok::EndKind::fatal, [&] { vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt); });
-  EXPECT_NE(text.find("fewer blocks than there are grid points"), std::string::npos) << text;
-  EXPECT_NE(text.find("title line that does not read as a year line"), std::string::npos);
-}
-
-TEST_F(ClimateFile, BlankYearLines) {
-  // A blank line inside a block reads as a year of zeros (blank fields are zero) and keeps
-  // its place; blank lines at the end of the file are not years.
-  open(fixtures / "blank_years.txt");
   int n = 0, first = 0, last = 0;
   vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(first, 1901);
   EXPECT_EQ(last, 1903);
+  EXPECT_EQ(title_, pad("    1  40.75-106.85", 100));
+  EXPECT_FLOAT_EQ(count_(3, 12), made(1, 3, 12));
+
+  // Both blocks then read with their years.
   vok::rl::rewind(unit);
-  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt);
-  for (int j = 1; j <= 12; ++j) {
-    EXPECT_EQ(count_(2, j), 0.0f) << j;
-    EXPECT_EQ(block_(2, j), 0.0f) << j;
-    EXPECT_FLOAT_EQ(count_(3, j), 29.0f + static_cast<float>(j)) << j;
-    EXPECT_FLOAT_EQ(block_(3, j), 29.0f + static_cast<float>(j)) << j;
+  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt, first);
+  vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt, first);
+  EXPECT_EQ(title_, pad("    2  40.75-106.85", 100));
+  EXPECT_FLOAT_EQ(block_(1, 1), made(2, 1, 1));
+  EXPECT_FLOAT_EQ(block_(3, 12), made(2, 3, 12));
+  EXPECT_EQ(con_.text(), "");
+}
+
+// A line of blocks of three years: the year and twelve values of 10.00, the first
+// columns of the values replaced by `values` when given.
+std::string year_line(int y, const std::string &values = "") {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, " %4d", y);
+  std::string l = buf;
+  for (int j = 1; j <= 12; ++j)
+    l += "  10.00";
+  if (!values.empty())
+    l.replace(5, values.size(), values);
+  return l + "\n";
+}
+
+// Faults of the year lines: each stops the run with a message naming the grid point, the
+// line of the file and the year (and month) at fault. rdclfl counts the first block, then
+// rdclgp reads the blocks in turn.
+TEST_F(ClimateFile, YearsAndValuesOfTheBlocks) {
+  const auto year = [](int y, const std::string &values = "") { return year_line(y, values); };
+  const std::string b1 = "GP1\n" + year(1901) + year(1902) + year(1903);
+  struct Case {
+    const char *what;
+    std::string text;
+    int blocks; // blocks read by rdclgp after the count
+    std::string message;
+    vok::EndKind kind;
+  } cases[] = {
+      {"swapped year lines in block 2", b1 + "GP2\n" + year(1902) + year(1901) + year(1903), 2,
+       " > Grid point 2: line 6 holds the year 1902 where 1901 is due.\n"
+       " > Every block holds a title line and the years 1901 to 1903 in order, as the first "
+       "block does. Fix it!\n",
+       vok::EndKind::validation},
+      {"a blank year line in block 2", b1 + "GP2\n" + year(1901) + "\n" + year(1903), 2,
+       " > Grid point 2: line 7 is blank where the year 1902 is due.\n", vok::EndKind::validation},
+      {"a blank line between the blocks", b1 + "\nGP2\n" + year(1901) + year(1902) + year(1903),
+       2, " > Line 5, read as the title of grid point 2, is blank.\n", vok::EndKind::fatal},
+      {"a blank line inside the first block", "GP1\n" + year(1901) + "\n\n" + year(1903), 0,
+       "\n ERROR IN CLIMATE FIELD FILE: f.txt\n > Line 3 is blank inside the first block, after "
+       "the year 1901. Fix it!\n",
+       vok::EndKind::validation},
+      {"a value that is not a number",
+       b1 + "GP2\n" + year(1901) + year(1902, "    nan") + year(1903), 2,
+       " > Grid point 2, year 1902, month 1 (line 7): the value nan is not a finite number "
+       "within 1.0E+30 in size. Fix it!\n",
+       vok::EndKind::validation},
+      {"a value beyond 1.0e30", "GP1\n" + year(1901) + year(1902) + year(1903, "  10.00-2.0e30"),
+       1, " > Grid point 1, year 1903, month 2 (line 4): the value -2e+30 is not a finite",
+       vok::EndKind::validation},
+      {"a first year beyond 9999 (under I6)", "GP1\n" + year(1901).replace(0, 5, " 12345"), 0,
+       " > The first climate year 12345 (line 2) is outside -9999 to 9999. Fix it!\n",
+       vok::EndKind::validation},
+  };
+  vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vok::test::write_file(dir / "f.txt", c.text);
+    open("f.txt");
+    const std::size_t before = con_.text().size();
+    const std::string text = ends_with(c.kind, [&] {
+                               int n = 0, first = 0, last = 0;
+                               vok::rdclfl(1, count_, n, first, last, unit, mxp, title_,
+                                           c.text.find("12345") != std::string::npos
+                                               ? "(i6,12f7.2)"
+                                               : fmt);
+                               EXPECT_EQ(n, 3);
+                               vok::rl::rewind(unit);
+                               for (int g = 1; g <= c.blocks; ++g)
+                                 vok::rdclgp(g, block_, 0.0f, 0.0f, n, unit, mxp, title_, fmt,
+                                             first);
+                             }).substr(before);
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    vok::rl::close(unit);
   }
-  EXPECT_EQ(block_(4, 1), -1.0f);
+}
+
+TEST_F(ClimateFile, BlankLines) {
+  // A blank line where a year is due inside the first block is named.
+  open(fixtures / "blank_years.txt");
+  int n = 0, first = 0, last = 0;
+  const std::string text = ends_with(vok::EndKind::validation, [&] {
+    vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  });
+  EXPECT_NE(text.find(" > Line 3 is blank inside the first block, after the year 1901. Fix it!\n"),
+            std::string::npos)
+      << text;
+  vok::rl::close(unit);
+  // Blank lines at the end of the file are not years.
+  vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+  vok::test::write_file(dir / "end.txt",
+                        "GP1\n" + year_line(1901) + year_line(1902) + "\n   \n\n");
+  open("end.txt");
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(last, 1902);
 }
 
 TEST_F(ClimateFile, TitleWithoutYearLines) {

@@ -106,11 +106,23 @@ enum class Ending {
   validation, // the message, the one-blank pause; status 1
   fatal,      // the message, then the fatal exit line; status 1
   unchanged,  // the normal end, console and every file as the run without the fault
+  listing,    // the normal end, the message in the run listing
 };
+
+// Line n (from 1) of a fixture file.
+std::string fixture_line(const std::string &file, int n) {
+  return lines_of(read_file(fixtures / file)).at(static_cast<std::size_t>(n - 1));
+}
 
 TEST(BadInputRun, EachFaultGetsItsMessage) {
   const std::string p = "params.txt";
   const std::string c = "coords.txt";
+  const std::string f = "climate.txt";
+  // The runtime parameters line with MINS 3: the third chronology lies in New Zealand.
+  std::string mins3 = fixture_line(p, 20);
+  mins3.replace(11, 5, "    3");
+  std::string nan_value = fixture_line(f, 10); // grid point 1, 1929
+  nan_value.replace(5, 7, "    NaN");
   const std::string limits =
       " Latitude must be within -90 to 90 and longitude within -360 to 360. Fix it!\n";
   struct Case {
@@ -148,6 +160,43 @@ TEST(BadInputRun, EachFaultGetsItsMessage) {
        "\n Inadmissible climate AR model period on line 9 of params.txt: 3.\n"
        " Must be 1 (calibration period) or 2 (entire record). Fix it!\n",
        Ending::validation},
+      // The climate field file: block 3 (lines 83-123) with two years swapped, a value
+      // that is not a number.
+      {"swapped years in a block",
+       {{f, 85, fixture_line(f, 86)}, {f, 86, fixture_line(f, 85)}},
+       "\n ERROR IN CLIMATE FIELD FILE: climate.txt\n"
+       " > Grid point 3: line 85 holds the year 1923 where 1922 is due.\n"
+       " > Every block holds a title line and the years 1921 to 1960 in order, as the first "
+       "block does. Fix it!\n",
+       Ending::validation},
+      {"a value that is not a number",
+       {{f, 10, nan_value}},
+       "\n ERROR IN CLIMATE FIELD FILE: climate.txt\n"
+       " > Grid point 1, year 1929, month 1 (line 10): the value nan is not a finite number "
+       "within 1.0E+30 in size. Fix it!\n",
+       Ending::validation},
+      {"a blank line inside the first block",
+       {{f, 5, "", true}},
+       "\n ERROR IN CLIMATE FIELD FILE: climate.txt\n"
+       " > Line 5 is blank inside the first block, after the year 1923. Fix it!\n",
+       Ending::validation},
+      // A calibration period too short once it starts with the seasonal data.
+      {"a calibration period of two years",
+       {{p, 7, "1959 1960"}},
+       "\n Calibration period  1959  1960 holds 2 years of seasonal climate (its first year is"
+       "  1959): at least 3 are needed. Fix it!\n",
+       Ending::validation},
+      {"a calibration period cut to two years by a previous-year season",
+       {{p, 7, "1900 1922"}, {p, 11, "0000011300000000"}},
+       "\n Calibration period  1900  1922 holds 1 years of seasonal climate (its first year is"
+       "  1922): at least 3 are needed. Fix it!\n",
+       Ending::validation},
+      // A radius of 10000 km or more prints in a field widened for it.
+      {"the LESS THEN line beyond 10000 km",
+       {{p, 20, mins3}},
+       "   ==> LESS THEN   3 SERIES FOUND WITHIN 10000 KM RADIUS, ADD 50 KM\r\n"
+       "   ==> LESS THEN   3 SERIES FOUND WITHIN 10050 KM RADIUS, ADD 50 KM\r\n",
+       Ending::listing},
       // Inputs that are not files.
       {"a folder as the climate field file",
        {{p, 1, "folder"}},
@@ -165,6 +214,18 @@ TEST(BadInputRun, EachFaultGetsItsMessage) {
     prepare(dir, k.edits);
     fs::create_directory(dir / "folder");
     const auto r = run_program(boot_exe, dir, use_params);
+    if (k.ending == Ending::listing) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      const auto files = outputs(dir);
+      const auto listing = std::find_if(files.begin(), files.end(), [](const auto &e) {
+        return e.first.ends_with("_out.txt");
+      });
+      ASSERT_NE(listing, files.end());
+      EXPECT_EQ(count_of(listing->second, k.message), 2) << "once for each grid point";
+      EXPECT_EQ(count_of(listing->second, "*** KM"), 0);
+      EXPECT_EQ(count_of(listing->second, "****"), 0);
+      continue;
+    }
     const auto at = r.out.find(k.message);
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string tail = r.out.substr(at + k.message.size());
@@ -176,6 +237,8 @@ TEST(BadInputRun, EachFaultGetsItsMessage) {
     case Ending::fatal:
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(tail, fatal_pause + "\n");
+      break;
+    case Ending::listing:
       break;
     case Ending::unchanged: {
       EXPECT_EQ(r.status, 0);

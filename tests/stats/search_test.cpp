@@ -85,10 +85,11 @@ struct SearchCase {
   int stop; // -1: found; else the validation stop with this many found
 };
 
-// Fortran I editing of a non-negative integer: right-aligned, asterisks when too wide.
+// I editing of a non-negative integer: right-aligned in w columns; a value too wide for
+// them gets a field just wide enough (the messages never print asterisks).
 std::string iw(int v, int w) {
   std::string s = std::to_string(v);
-  return static_cast<int>(s.size()) > w ? std::string(w, '*') : std::string(w - s.size(), ' ') + s;
+  return static_cast<int>(s.size()) >= w ? s : std::string(w - s.size(), ' ') + s;
 }
 
 // The message lines a search writes, from the runs of search_oracle.py.
