@@ -334,6 +334,28 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
       for (int q = 1; q <= 6; ++q)
         mp.stores.monthly(slot, q) = nest_missing;
     const std::string &code = st.month_codes[static_cast<std::size_t>(slot - 1)];
+    if (pc.constant[static_cast<std::size_t>(slot)]) {
+      // Nothing to reconstruct: its summaries keep the missing codes, no table is written,
+      // and the other months and points go on.
+      rl::write(rl::console_out,
+                "(1x,'GRID POINT',i6,1x,a3,': PREDICTAND CONSTANT OVER THE CALIBRATION PERIOD',"
+                "2i6,', NOT RECONSTRUCTED')",
+                pt.g, code, pt.cal.first, pt.cal.last);
+      rl::write(units::listing,
+                "('   ==> GRID POINT',i6,1x,a3,': PREDICTAND CONSTANT OVER THE CALIBRATION ',"
+                "'PERIOD',2i6,', NOT RECONSTRUCTED')",
+                pt.g, code, pt.cal.first, pt.cal.last);
+      if (slot == 1) { // the point's year-by-month tables start here, as on pass 1
+        MonthlyTables &mt = mp.splice.monthly;
+        for (std::size_t q = 0; q < mt.t.size(); ++q)
+          mt.t[q].assign(st.lim.mxy, 12, q == 1 || q == 2 ? -99.9f : spliced_missing);
+        mt.month_first.assign(12, 9999);
+        mt.month_last.assign(12, -9999);
+        mt.point_first = 9999;
+        mt.point_last = -9999;
+      }
+      continue;
+    }
     screening_header(ts.line.nlag, ts.line.dvar, code);
     mp.passes = 0;
     mp.nest_count = 0;
@@ -399,10 +421,10 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
                           mp.splice);
     if (mp.passes >= 1)
       point_tables(st, ts, pt, pc, slot, mp.splice);
-    if (monthly && slot == 12) // the point's twelve months are done: its monthly tables
-      write_monthly_tables(ts, pt, lists.grid.points(pt.g).label, mp.stores.monthly,
-                           mp.splice.monthly);
   }
+  if (monthly) // the point's twelve months are done: its monthly tables
+    write_monthly_tables(ts, pt, lists.grid.points(pt.g).label, mp.stores.monthly,
+                         mp.splice.monthly);
   return MonthsEnd::done;
 }
 

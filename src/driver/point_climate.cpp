@@ -319,6 +319,18 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
     pc.series(season_slot, 0)[y - 1] = pc.season(y);
   }
 
+  // Slots constant over the calibration years (checked before the filter, which would
+  // leave rounding noise on a constant).
+  const int r0 = pt.cal.first - first_seasonal + 1;
+  const int r1 = pt.cal.last - first_seasonal + 1;
+  for (int j = 1; j <= season_slot; ++j) {
+    const float *x = pc.series(j, 0);
+    bool same = r0 >= 1 && r1 <= n && r0 <= r1;
+    for (int r = r0 + 1; same && r <= r1; ++r)
+      same = x[r - 1] == x[r0 - 1];
+    pc.constant[static_cast<std::size_t>(j)] = same;
+  }
+
   // The shape of the series before and after the transformation.
   rl::write(units::listing,
             "(/1x,'  ==> SKEW BEFORE:',F8.3,2X,F6.4,2X,'POWER:',F7.3,2X,'K2 NORMALITY TEST:',"

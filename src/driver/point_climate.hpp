@@ -5,6 +5,7 @@
 // variance-test file), an adaptive power transformation is chosen and applied, the climate
 // bootstrap replicates are drawn, and the series are filtered and prewhitened. What it
 // leaves is read by the chronology, month and pass stages that follow.
+#include <array>
 #include <string>
 
 #include "driver/input_lists.hpp"
@@ -61,6 +62,9 @@ struct PointClimate {
   Cube<float> ar_models;   // 13 AR model values x 13 slots x planes (prewhitening)
   Normality before;        // of the untransformed series
   Normality after;         // of the chosen transformation
+  // Slots (1..13) whose observed predictand is the same in every calibration year: no
+  // regression can be fitted to them, so the month loop skips them.
+  std::array<bool, 14> constant{};
 
   float *series(int slot, int plane) { return replicates.col(slot, plane + 1); }
   float *prewhitened_series(int slot, int plane) { return prewhitened.col(slot, plane + 1); }

@@ -107,6 +107,8 @@ enum class Ending {
   fatal,      // the message, then the fatal exit line; status 1
   unchanged,  // the normal end, console and every file as the run without the fault
   listing,    // the normal end, the message in the run listing
+  skipped,    // the normal end; grid point 1 left out, grid point 3 as without the fault
+  month_skipped, // "MON": the normal end; May of grid point 1 left out, its other months kept
 };
 
 // Line n (from 1) of a fixture file.
@@ -123,6 +125,19 @@ TEST(BadInputRun, EachFaultGetsItsMessage) {
   mins3.replace(11, 5, "    3");
   std::string nan_value = fixture_line(f, 10); // grid point 1, 1929
   nan_value.replace(5, 7, "    NaN");
+  // Grid point 1 with the same June, July and August in every calibration year (1941-1960,
+  // lines 22-41): its JJA predictand is constant.
+  std::vector<Edit> dry;
+  for (int n = 22; n <= 41; ++n) {
+    std::string l = fixture_line(f, n);
+    for (int m = 6; m <= 8; ++m)
+      l.replace(static_cast<std::size_t>(5 + 7 * (m - 1)), 7, "  50.00");
+    dry.push_back({f, n, l});
+  }
+  // The same for May alone, in a "MON" run.
+  std::vector<Edit> dry_may = {{p, 10, "MONDJFMAMJJASONDJFMAMJJA"}, {p, 11, "111"}};
+  for (int n = 22; n <= 41; ++n)
+    dry_may.push_back({f, n, fixture_line(f, n).replace(5 + 7 * 4, 7, "  50.00")});
   const std::string limits =
       " Latitude must be within -90 to 90 and longitude within -360 to 360. Fix it!\n";
   struct Case {
@@ -197,6 +212,15 @@ TEST(BadInputRun, EachFaultGetsItsMessage) {
        "   ==> LESS THEN   3 SERIES FOUND WITHIN 10000 KM RADIUS, ADD 50 KM\r\n"
        "   ==> LESS THEN   3 SERIES FOUND WITHIN 10050 KM RADIUS, ADD 50 KM\r\n",
        Ending::listing},
+      // A constant predictand: the point is skipped, the other goes on.
+      {"a predictand constant over the calibration years", dry,
+       "\n GRID POINT     1 JJA: PREDICTAND CONSTANT OVER THE CALIBRATION PERIOD  1941  1960, "
+       "NOT RECONSTRUCTED\n",
+       Ending::skipped},
+      {"one month of MON constant over the calibration years", dry_may,
+       "\n GRID POINT     1 MAY: PREDICTAND CONSTANT OVER THE CALIBRATION PERIOD  1941  1960, "
+       "NOT RECONSTRUCTED\n",
+       Ending::month_skipped},
       // Inputs that are not files.
       {"a folder as the climate field file",
        {{p, 1, "folder"}},
@@ -240,6 +264,63 @@ TEST(BadInputRun, EachFaultGetsItsMessage) {
       break;
     case Ending::listing:
       break;
+    case Ending::month_skipped: {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(tail.ends_with(" \n" + exit_pause + "\n")) << tail;
+      EXPECT_EQ(count_of(r.out, "PREDICTAND CONSTANT"), 1);
+      // The CRSQ summary row of grid point 1: the missing code in May only.
+      const auto files = outputs(dir);
+      const std::string pre = "PDSI_MON_00500_002_90cl_1.00wgt_AR_";
+      ASSERT_TRUE(files.contains(pre + "mon_crsq.txt"));
+      const auto rows = lines_of(files.at(pre + "mon_crsq.txt"));
+      ASSERT_EQ(rows.size(), 3u);
+      std::istringstream row(rows[1]);
+      std::vector<std::string> v;
+      for (std::string x; row >> x;)
+        v.push_back(x);
+      ASSERT_EQ(v.size(), 14u);
+      EXPECT_EQ(v[0] + " " + v[1], "37.25 -108.50");
+      for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(v[static_cast<std::size_t>(m + 1)] == "-9.990", m == 5) << m;
+      break;
+    }
+    case Ending::skipped: {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(tail.ends_with(" \n" + exit_pause + "\n")) << tail;
+      // Only grid point 3's summary line follows, as in the run without the fault.
+      const std::string line3 = "\n     2     3  40.00 -105.50  JJA ";
+      const auto at3 = base.out.find(line3);
+      ASSERT_NE(at3, std::string::npos);
+      EXPECT_EQ(tail, base.out.substr(at3 + 1));
+      EXPECT_EQ(count_of(r.out, "\n     1     1  37.25"), 0);
+      const auto files = outputs(dir);
+      ASSERT_EQ(files.size(), base.files.size());
+      for (const auto &[name, text] : base.files) {
+        SCOPED_TRACE(name);
+        const std::string &now = files.at(name);
+        if (name.ends_with("_out.txt")) {
+          // The listing: one line for the point, and grid point 3's part unchanged.
+          EXPECT_EQ(count_of(now, "\r\n   ==> GRID POINT     1 JJA: PREDICTAND CONSTANT OVER "
+                                  "THE CALIBRATION PERIOD  1941  1960, NOT RECONSTRUCTED\r\n"),
+                    1);
+          const std::string head3 = "   PDSI GRID POINT     3:";
+          ASSERT_NE(now.find(head3), std::string::npos);
+          EXPECT_TRUE(now.substr(now.find(head3)) == text.substr(text.find(head3)));
+          EXPECT_EQ(count_of(now, "SCREEN TREE RINGS"), count_of(text, "SCREEN TREE RINGS") / 2);
+        } else if (name.ends_with("_stat.txt") || name.ends_with("_screen.txt") ||
+                   name.ends_with("_used.txt") || name.ends_with("_param.txt")) {
+          // Result files: grid point 1's lines are gone, the others are the same, in order.
+          const auto was = lines_of(text);
+          auto from = was.begin();
+          for (const std::string &l : lines_of(now)) {
+            from = std::find(from, was.end(), l);
+            ASSERT_NE(from, was.end()) << l;
+            ++from;
+          }
+        }
+      }
+      break;
+    }
     case Ending::unchanged: {
       EXPECT_EQ(r.status, 0);
       // The echo of line 5 shows the order as written; everything else is the same.
