@@ -122,7 +122,6 @@ void accept_nest(const NestContext &ctx, NestYears &nest, const NestModel &md, c
   for (int i = 0; i < N; ++i)
     x[i] = x[i] - m1 + m2;
 
-  // Final red statistics.
   NestLineStats &s = fit.stats;
   const bool listing = pp.listing();
   if (listing) {

@@ -153,7 +153,6 @@ bool calibrate_nest(const NestContext &ctx, const NestYears &nest, const NestPre
                     "'---    ---    ----     ---    ----     ---      ---')");
   }
 
-  // Row offsets of the calibration and verification years.
   md.cal_row = pt.cal.first - nest.first + 1;
   md.ver_row = pt.ver.first - nest.first + 1;
   md.pred_cal = pt.cal.first - std::min(pt.first_year, pt.ver.first) + 1;
@@ -200,7 +199,6 @@ bool calibrate_nest(const NestContext &ctx, const NestYears &nest, const NestPre
     return false;
   }
 
-  // Core counts of every nest year.
   md.cores.assign(N, 0.0f);
   for (int t = 1; t <= N; ++t) {
     float sum = 0.0f;

@@ -149,7 +149,6 @@ bool verify_nest(const NestContext &ctx, const NestYears &nest, const NestModel 
     ps.ar.fill(0.0f);
   }
 
-  // Final white statistics.
   NestLineStats &s = fit.stats;
   const int order = fit.order;
   if (listing) {
@@ -174,7 +173,6 @@ bool verify_nest(const NestContext &ctx, const NestYears &nest, const NestModel 
     rl::write(unit, "(t11,f7.3,f12.3,f14.3,F13.3,F12.3,F11.3)", s.wrsq, s.wcvre, s.wr2, s.wrr,
               s.wre, s.wce);
 
-  // Reddening with the climate's AR model.
   if (ctx.ts.predictand_ar == 1) {
     const int p = record_order(climate_ar);
     for (int i = 0; i < p; ++i)
