@@ -1,8 +1,12 @@
 #include "datafiles/chronology_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datafiles/chronology_format.hpp"
@@ -37,45 +41,85 @@ std::string code_of_file(std::string_view name) {
   return rl::fixlen(name, 2);
 }
 
-// Line numbers of record offsets in one file, counted forward from the last offset asked
-// (from the start when an earlier one is asked); for the messages that name a line.
-class LineCounter {
-public:
-  // Line number (1-based) of the record starting at byte `at` of file `name`.
-  long line_at(const std::string &name, long at) {
-    if (name != file_ || at < at_) {
-      file_ = name;
-      at_ = 0;
-      lines_ = 0;
-    }
-    if (at > at_) {
-      const std::string path = name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
-      if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        if (std::fseek(f, at_, SEEK_SET) == 0) {
-          char buf[1 << 16];
-          long left = at - at_;
-          while (left > 0) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<long>(left, static_cast<long>(sizeof buf)));
-            const std::size_t got = std::fread(buf, 1, want, f);
-            if (got == 0)
-              break;
-            lines_ += std::count(buf, buf + got, '\n');
-            left -= static_cast<long>(got);
-          }
-        }
-        std::fclose(f);
-      }
-      at_ = at;
-    }
-    return lines_ + 1;
-  }
-
-private:
-  std::string file_;
-  long at_ = 0;
-  long lines_ = 0;
+// A series as the decadal reader returned it, kept for the next grid point that selects it.
+struct ParsedSeries {
+  int first = 0;
+  int n = 0;
+  std::vector<float> values;
+  std::vector<int> counts;
+  int next = 0; // the record a reader stands at after the series
 };
+
+// Index of one chronology file, built once by reading it through the record layer as the
+// search would: the start of every record and, for each text found in columns 53-77 (the
+// site name a search compares), the records that hold it in ascending order. The series
+// parsed from it are kept by their first record. It stays valid while the file keeps its
+// path, inode, size and modification time.
+struct FileIndex {
+  struct stat id {};
+  std::vector<long> starts; // byte offset of record r at index r; the end of the file last
+  std::unordered_map<std::string, std::vector<int>> by_name;
+  std::unordered_map<int, ParsedSeries> parsed;
+
+  int records() const { return static_cast<int>(starts.size()) - 1; }
+  // The record starting at byte `at` (the end of the file is record records()).
+  int record_at(long at) const {
+    return static_cast<int>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+  }
+  // The first record at or after `from` holding `name` in columns 53-77; -1 when none.
+  int next_with(const std::string &name, int from) const {
+    auto it = by_name.find(name);
+    if (it == by_name.end())
+      return -1;
+    auto r = std::lower_bound(it->second.begin(), it->second.end(), from);
+    return r == it->second.end() ? -1 : *r;
+  }
+};
+
+bool same_identity(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The indexes of the chronology files read in this process, by absolute path.
+std::unordered_map<std::string, std::unique_ptr<FileIndex>> &file_indexes() {
+  static std::unordered_map<std::string, std::unique_ptr<FileIndex>> indexes;
+  return indexes;
+}
+
+// The index of the file open on unit iu under `name`, built when the file is new or has
+// changed. The unit is left where it stood.
+FileIndex &index_of(int iu, const std::string &name) {
+  const std::string trimmed_name = name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(trimmed_name, ec).string();
+  if (ec)
+    path = trimmed_name;
+  struct stat now {};
+  const bool known = ::stat(path.c_str(), &now) == 0;
+  std::unique_ptr<FileIndex> &slot = file_indexes()[path];
+  if (slot && known && same_identity(slot->id, now))
+    return *slot;
+
+  slot = std::make_unique<FileIndex>();
+  slot->id = now;
+  const long keep = rl::mark(iu);
+  rl::rewind(iu);
+  std::string rec;
+  for (int r = 0;; ++r) {
+    const long at = rl::mark(iu);
+    slot->starts.push_back(at);
+    const rl::ReadResult res = rl::read(iu, "(a)", rl::CharVar{&rec, 100});
+    if (res.eof())
+      break;
+    if (res.ok())
+      slot->by_name[rec.substr(52, 25)].push_back(r);
+  }
+  rl::seek(iu, keep);
+  if (!known)
+    slot->id = {}; // an identity never matched: built again at the next opening
+  return *slot;
+}
 
 // A text without its trailing blanks, as the messages show names.
 std::string trimmed(std::string_view s) {
@@ -122,7 +166,19 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
   };
 
   std::string fname = rl::unit_name(iu); // the file open on entry, if any
-  LineCounter lines;
+  // The index of the open file and the record the unit stands at. The search and the
+  // reading work on the index; the unit is moved only to parse a series not parsed before,
+  // and is left where the record-by-record reading would have left it.
+  FileIndex *ix = nullptr;
+  int pos = 0;
+  auto attach = [&] {
+    ix = &index_of(iu, fname);
+    pos = ix->record_at(rl::mark(iu));
+  };
+  auto leave = [&] {
+    if (ix != nullptr && rl::is_open(iu))
+      rl::seek(iu, ix->starts[static_cast<std::size_t>(pos)]);
+  };
   // Where each chronology of this call was found, to refuse one series read twice.
   struct Found {
     std::string file;
@@ -143,6 +199,7 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
 
     // Opening (also when no file is open, whatever the switch says).
     if (newfile != 0 || !rl::is_open(iu)) {
+      ix = nullptr;
       fname = rl::fixlen("!" + code + ".crns", 9);
       if (!rl::open(iu, fname, rl::Status::old)) {
         fname = rl::fixlen(code + ".crns", 9);
@@ -161,44 +218,61 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
       }
       newfile = 0;
     }
+    if (ix == nullptr)
+      attach();
 
     // Search from the current position; each end of the file rewinds, until the ends met
     // outnumber the chronologies selected.
-    std::string rec;
+    int m = ix->next_with(sought, pos);
     int ends = 0;
-    for (;;) {
-      rl::ReadResult r = rl::read(iu, "(a)", rl::CharVar{&rec, 100});
-      if (r.eof()) {
-        ++ends;
-        if (ends > nsel) {
-          tell(iout, "(/1x,'TREE-RING SERIES IN FILE ',a,' NOT FOUND: ',a25,3x,'IER: ',i3)", fname,
-               sought, ends);
-          return fail("tree-ring series not found");
-        }
-        rl::rewind(iu);
-        continue;
+    while (m < 0) {
+      ++ends;
+      if (ends > nsel) {
+        pos = ix->records();
+        leave();
+        tell(iout, "(/1x,'TREE-RING SERIES IN FILE ',a,' NOT FOUND: ',a25,3x,'IER: ',i3)", fname,
+             sought, ends);
+        return fail("tree-ring series not found");
       }
-      if (r.ok() && rec.compare(52, 25, sought) == 0)
-        break;
+      m = ix->next_with(sought, 0);
     }
-    const std::string matched = rec.substr(52, 25);
+    const std::string &matched = sought; // columns 53-77 of the record found
 
-    // Reading: the matched record is the series' first text line.
-    rl::backspace(iu);
-    const long at = rl::mark(iu);
+    // Reading: the matched record is the series' first text line (line m + 1).
+    const long at = ix->starts[static_cast<std::size_t>(m)];
     for (const Found &f : found)
       if (f.at == at && f.file == fname)
         duplicate_header(iout, f.h, h, sites[static_cast<std::size_t>(f.h - 1)], site, fname,
-                         lines.line_at(fname, at));
+                         m + 1L);
     found.push_back({fname, at, h});
-    const std::string name = trimmed(site) + " (file " + trimmed(fname) + ", line " +
-                             std::to_string(lines.line_at(fname, at)) + ")";
-    std::string id(6, ' ');
-    std::string title(80, ' ');
-    int first = 0, n = 0, nser = 0;
-    Vec<float> sx;
-    Vec<int> sc;
-    trrw(id, first, n, sx, sc, nser, iu, 0, "ir", title, "   ", mxy, name);
+    // A series parsed before is taken as it was read; a failed read is not kept, so the
+    // next chronology that finds it reads it again (with any messages it writes).
+    ParsedSeries fresh;
+    const ParsedSeries *ps = nullptr;
+    auto cached = ix->parsed.find(m);
+    if (cached != ix->parsed.end() && cached->second.n <= mxy) {
+      ps = &cached->second;
+    } else {
+      const std::string name =
+          trimmed(site) + " (file " + trimmed(fname) + ", line " + std::to_string(m + 1) + ")";
+      std::string id(6, ' ');
+      std::string title(80, ' ');
+      int nser = 0;
+      Vec<float> sx;
+      Vec<int> sc;
+      rl::seek(iu, at);
+      trrw(id, fresh.first, fresh.n, sx, sc, nser, iu, 0, "ir", title, "   ", mxy, name);
+      fresh.next = ix->record_at(rl::mark(iu));
+      if (fresh.n != failed_read) {
+        fresh.values = std::move(sx.raw());
+        fresh.counts = std::move(sc.raw());
+        ps = &ix->parsed.insert_or_assign(m, std::move(fresh)).first->second;
+      } else {
+        ps = &fresh;
+      }
+    }
+    pos = ps->next;
+    int first = ps->first, n = ps->n;
     int last = first + n - 1;
 
     // Southern Hemisphere: the header years are one higher than the calendar years.
@@ -209,6 +283,7 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
 
     const int hfirst = years.first(h), hlast = years.last(h);
     if (n == failed_read || first != hfirst || last != hlast) {
+      leave();
       tell(iout, "(/1x,'MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA')");
       tell(iout, "(1x,a,5x,a,2x,6i6)", sought, matched, hfirst, first, hlast, last, hfirst - first,
            hlast - last);
@@ -218,11 +293,12 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
     // Truncation by sample size: drop leading years with fewer than minc cores, never
     // moving the first year past minfy (and always keeping the last year).
     int drop = 0;
-    while (drop < n - 1 && sc(drop + 1) < minc && first + drop + 1 <= minfy)
+    while (drop < n - 1 && ps->counts[static_cast<std::size_t>(drop)] < minc &&
+           first + drop + 1 <= minfy)
       ++drop;
     ReadSeries &s = series[static_cast<std::size_t>(k - 1)];
-    s.values.assign(sx.raw().begin() + drop, sx.raw().begin() + n);
-    s.counts.assign(sc.raw().begin() + drop, sc.raw().begin() + n);
+    s.values.assign(ps->values.begin() + drop, ps->values.begin() + n);
+    s.counts.assign(ps->counts.begin() + drop, ps->counts.begin() + n);
     first += drop;
     n -= drop;
 
@@ -255,6 +331,8 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
       }
     }
   }
+
+  leave();
 
   // Alignment on the common span.
   if (nsel > 0 && span_last - span_first + 1 > mxy)

@@ -871,16 +871,18 @@ void close(int unit, bool remove_file) {
   if (it != g_units.end()) close_or_fail(it, remove_file);
 }
 
-void rewind(int unit) {
+void seek(int unit, long at) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return;
   UnitState &u = it->second;
   if (!end_pending(u)) unit_failed(unit);
   flush_or_fail(unit, u);
-  seek_to(u, 0);
+  seek_to(u, at);
   u.starts.clear();
   u.mode = Mode::none;
 }
+
+void rewind(int unit) { seek(unit, 0); }
 
 void backspace(int unit) {
   auto it = g_units.find(unit);

@@ -133,6 +133,10 @@ bool close_all();
 // file. Used to drop the results of an attempt that is abandoned.
 long mark(int unit);
 void cut_back(int unit, long at);
+// Positions a unit at byte `at`, the start of a record (a mark taken between records, or
+// the end of the file), as a rewind does at 0; records passed before cannot be stepped
+// back to.
+void seek(int unit, long at);
 
 // Units written without an open by name (6 is the console; 19-24, 50-58 and 31 are
 // tables) go to the file registered here; a unit with no registered name goes to

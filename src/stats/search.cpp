@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
@@ -36,6 +41,44 @@ int whole_km(float r) {
     rl::write(rl::console_out, fmt, mins, minfy, lastyr, found);
   throw RunEnd(EndKind::validation);
 }
+
+// Distances of one grid point to the headers, computed when first needed and kept while
+// the search is called for the same point and the same header coordinates (the radius
+// attempts of a point), so a widening pass measures nothing again. NaN marks a distance
+// not computed yet.
+class PointDistances {
+public:
+  std::span<float> of(float lat, float lon, std::span<const float> hdr_lat,
+                      std::span<const float> hdr_lon, int nhdr) {
+    const std::size_t n = static_cast<std::size_t>(nhdr);
+    const bool same = valid_ && bits(lat) == bits(lat_) && bits(lon) == bits(lon_) &&
+                      d_.size() == n && same_values(hdr_lat.first(n), lat_of_) &&
+                      same_values(hdr_lon.first(n), lon_of_);
+    if (!same) {
+      lat_ = lat;
+      lon_ = lon;
+      lat_of_.assign(hdr_lat.begin(), hdr_lat.begin() + static_cast<std::ptrdiff_t>(n));
+      lon_of_.assign(hdr_lon.begin(), hdr_lon.begin() + static_cast<std::ptrdiff_t>(n));
+      d_.assign(n, std::numeric_limits<float>::quiet_NaN());
+      valid_ = true;
+    }
+    return d_;
+  }
+
+private:
+  static std::uint32_t bits(float v) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  }
+  static bool same_values(std::span<const float> a, const std::vector<float> &b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+  }
+  float lat_ = 0.0f, lon_ = 0.0f;
+  std::vector<float> lat_of_, lon_of_, d_;
+  bool valid_ = false;
+};
 
 } // namespace
 
@@ -74,13 +117,22 @@ void findtr(int nhdr, int mins, float &radius, float lat, float lon, std::span<c
     hdrs.resize(nhdr, 0);
   if (dist.size() < nhdr)
     dist.resize(nhdr, 0.0f);
+  // The eligible headers and their distances, measured once for every pass.
+  static PointDistances known;
+  std::span<float> measured = known.of(lat, lon, hdr_lat, hdr_lon, nhdr);
+  std::vector<std::pair<int, float>> eligible;
+  for (int h = 1; h <= nhdr; ++h) {
+    if (years.first(h) > minfy || years.last(h) < lastyr)
+      continue;
+    float &d = measured[static_cast<std::size_t>(h - 1)];
+    if (std::isnan(d))
+      d = gcdist(lon, lat, hdr_lon[h - 1], hdr_lat[h - 1]);
+    eligible.emplace_back(h, d);
+  }
   int empty_passes = 0;
   for (;;) {
     count = 0;
-    for (int h = 1; h <= nhdr; ++h) {
-      if (years.first(h) > minfy || years.last(h) < lastyr)
-        continue;
-      const float d = gcdist(lon, lat, hdr_lon[h - 1], hdr_lat[h - 1]);
+    for (const auto &[h, d] : eligible) {
       if (d <= radius) {
         ++count;
         hdrs(count) = h;

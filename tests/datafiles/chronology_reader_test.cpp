@@ -3,6 +3,7 @@
 // Each test builds a scratch folder of chronology files whose decadal lines are laid out
 // here by hand (snprintf, independent of the program's writer) and runs rdcrns in it; the
 // real Colorado network in ../shared/data is read through a link (skipped when absent).
+#include "datafiles/chronology_format.hpp"
 #include "datafiles/chronology_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -531,6 +532,184 @@ TEST(Rdcrns, TwoHeadersOfOneSeriesStopTheRun) {
         listing += r + "\n";
       EXPECT_EQ(listing.substr(listing.size() - std::min(listing.size(), t.message.size())),
                 t.message);
+    }
+  }
+}
+
+// ---- the index against the record-by-record search ------------------------------------------
+
+// The record-by-record search and reading of one selection, as the reader is specified:
+// open "!" + code + ".crns", else code + ".crns", when the code changes (the first always);
+// read records from where the unit stands until one holds the site name in columns 53-77,
+// rewinding at each end of the file until the ends outnumber the selection; step back and
+// read the series with trrw "ir". Returns, per chronology, its first year and values, or
+// the console message of the first failure; the unit is left where the reading ends.
+struct Searched {
+  std::vector<int> first;
+  std::vector<std::vector<float>> values;
+  std::string failure; // console text of the failure, empty when every series was read
+};
+
+Searched record_by_record(const Call &c) {
+  Searched out;
+  std::string fname = rl::unit_name(kUnit);
+  const int nsel = c.sel.size();
+  for (int k = 1; k <= nsel; ++k) {
+    const std::string site = rl::fixlen(c.sites[static_cast<std::size_t>(c.sel(k) - 1)], 90);
+    const std::string code = site.substr(0, 2), sought = site.substr(4, 25);
+    if (k == 1 || rl::fixlen(c.sites[static_cast<std::size_t>(c.sel(k - 1) - 1)], 2) != code) {
+      fname = rl::fixlen("!" + code + ".crns", 9);
+      if (!rl::open(kUnit, fname, rl::Status::old)) {
+        fname = rl::fixlen(code + ".crns", 9);
+        if (!rl::open(kUnit, fname, rl::Status::old)) {
+          out.failure = "\n TREE-RING DATA FILE NOT FOUND: " + fname + "  " + site + "\n";
+          return out;
+        }
+      }
+    }
+    std::string rec;
+    int ends = 0;
+    for (;;) {
+      rl::ReadResult r = rl::read(kUnit, "(a)", rl::CharVar{&rec, 100});
+      if (r.eof()) {
+        if (++ends > nsel) {
+          char ier[16];
+          std::snprintf(ier, sizeof ier, "%3d", ends);
+          out.failure = "\n TREE-RING SERIES IN FILE " + fname + " NOT FOUND: " + sought +
+                        "   IER: " + ier + "\n";
+          return out;
+        }
+        rl::rewind(kUnit);
+        continue;
+      }
+      if (r.ok() && rec.compare(52, 25, sought) == 0)
+        break;
+    }
+    rl::backspace(kUnit);
+    std::string id(6, ' '), title(80, ' ');
+    int first = 0, n = 0, nser = 0;
+    Vec<float> x;
+    Vec<int> cnt;
+    vok::trrw(id, first, n, x, cnt, nser, kUnit, 0, "ir", title, "   ", 2100);
+    const int h = c.sel(k), last = first + n - 1;
+    if (n < 0 || first != c.years.first(h) || last != c.years.last(h)) {
+      char years[64];
+      std::snprintf(years, sizeof years, "%6d%6d%6d%6d%6d%6d", c.years.first(h), first,
+                    c.years.last(h), last, c.years.first(h) - first, c.years.last(h) - last);
+      out.failure = "\n MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA\n " + sought + "     " +
+                    sought + "  " + years + "\n";
+      return out;
+    }
+    out.first.push_back(first);
+    out.values.push_back(n > 0 ? x.raw() : std::vector<float>{});
+  }
+  return out;
+}
+
+// Grid points, each a selection of headers, searched one after the other as a run does:
+// the unit stays on the last file, so the next point that opens the same file searches on
+// from where the last reading ended. Every point gets the same series, the same failure
+// message and leaves the unit at the same place from the index as from the record-by-record
+// search.
+TEST(Rdcrns, IndexAgreesWithTheRecordByRecordSearch) {
+  const FileSeries alpha{"AB", "ALPHA RIDGE", 1700, 1990, 1, {}};
+  const FileSeries alpha_old{"AB", "ALPHA RIDGE", 1700, 1979, 9, {}};
+  const FileSeries beta{"AB", "BETA CANYON", 1650, 1985, 2, {}, false};
+  const FileSeries gamma{"AB", "GAMMA MESA", 1800, 1979, 3, {}, false};
+  const FileSeries shared_ab{"AB", "SHARED NAME", 1750, 1960, 4, {}};
+  const FileSeries shared_cd{"CD", "SHARED NAME", 1820, 1975, 5, {}};
+  const FileSeries delta{"CD", "DELTA FLAT", 1600, 1899, 6, {}};
+  const FileSeries bang{"EF", "ECHO POINT", 1710, 1950, 7, {}};
+  const FileSeries plain{"EF", "ECHO POINT", 1711, 1951, 8, {}};
+  // Files: AB with text lines between series, two series without end marks, an outdated
+  // copy of ALPHA RIDGE after it and a last line naming a site with no series, the shared
+  // name also in the CD file (only
+  // "CD.crns"), EF under both names ("!" first).
+  auto setup = [&] {
+    write_file("!AB.crns", {gamma, alpha, shared_ab, alpha_old, beta});
+    std::string empty_end(100, ' ');
+    empty_end.replace(0, 33, "A text line after the last series");
+    empty_end.replace(52, 9, "EMPTY END");
+    std::ofstream("!AB.crns", std::ios::app) << empty_end << "\n";
+    write_file("CD.crns", {delta, shared_cd});
+    write_file("!EF.crns", {bang});
+    write_file("EF.crns", {plain});
+    // A compact series of 30 values from 1900 with 20 in the file: its reading writes the
+    // compact reader's message and fails, at every point that selects it.
+    std::string compact(80, ' ');
+    compact.replace(0, 30, "        30      1900  (10f6.3)");
+    compact.replace(52, 14, "BROKEN COMPACT");
+    compact[79] = '#';
+    std::string values;
+    for (int i = 0; i < 10; ++i)
+      values += " 0.500";
+    std::ofstream("IJ.crns", std::ios::binary) << compact << "\n"
+                                               << values << "\n"
+                                               << values << "\n";
+  };
+  const std::vector<Header> hdrs = {
+      header("AB", "ALPHA RIDGE", 1700, 1990),    // 1
+      header("AB", "BETA CANYON", 1650, 1985),    // 2
+      header("AB", "GAMMA MESA", 1800, 1979),     // 3
+      header("AB", "SHARED NAME", 1750, 1960),    // 4
+      header("CD", "SHARED NAME", 1820, 1975),    // 5
+      header("CD", "DELTA FLAT", 1600, 1899),     // 6
+      header("EF", "ECHO POINT", 1710, 1950),     // 7
+      header("AB", "NO SUCH SITE", 1700, 1990),   // 8
+      header("GH", "NO FILE", 1700, 1990),        // 9
+      header("AB", "EMPTY END", 1700, 1990),      // 10
+      header("IJ", "BROKEN COMPACT", 1900, 1929), // 11
+  };
+  const std::vector<std::vector<int>> points = {
+      {1, 2, 3},       // gamma before alpha in the file: wrap-around for gamma
+      {2},             // beta from where the last point's reading ended
+      {1, 3, 4, 5, 6}, // the shared name in the AB file, then in the CD file
+      {4, 5},          // CD after AB: the shared name read from CD's own series
+      {6, 7},          // EF from "!EF.crns"
+      {3, 8},          // a series in no file: ends met once per chronology, plus one
+      {1, 2},          // after the failure, from the end of the AB file
+      {1, 9},          // a location code without file
+      {5, 6, 1, 2, 3, 4},
+      {1, 4},  // from the start: ALPHA RIDGE, then the shared name
+      {1},     // from there on: the outdated copy, whose years differ
+      {1},     // after the failure: around to the right ALPHA RIDGE
+      {10},    // a site record at the end of the file: the read fails
+      {2, 10}, // and fails again
+      {11},    // a compact series cut short
+      {11},    // read again, with its message
+  };
+  for (int mode : {vok::mode_scan_headers, vok::mode_scan_correlations}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    ScratchCwd dir;
+    setup();
+    std::vector<Searched> want;
+    std::vector<long> want_at;
+    for (const std::vector<int> &p : points) {
+      Call c(hdrs, p);
+      ConsoleCapture con;
+      want.push_back(record_by_record(c));
+      want.back().failure = con.text() + want.back().failure;
+      want_at.push_back(rl::is_open(kUnit) ? rl::mark(kUnit) : -1);
+    }
+    rl::close(kUnit);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE("point " + std::to_string(i + 1));
+      ConsoleCapture con;
+      Call c(hdrs, points[i]);
+      const bool ok = c.run(1, 9999, mode);
+      EXPECT_EQ(rl::is_open(kUnit) ? rl::mark(kUnit) : -1, want_at[i]);
+      EXPECT_EQ(con.text(), want[i].failure);
+      ASSERT_EQ(ok, want[i].failure.empty());
+      if (!ok)
+        continue;
+      const int span_first = c.years.first(c.nhdr + 1);
+      for (int k = 1; k <= c.sel.size(); ++k) {
+        const std::vector<float> &v = want[i].values[static_cast<std::size_t>(k - 1)];
+        const int first = want[i].first[static_cast<std::size_t>(k - 1)];
+        ASSERT_EQ(c.years.first(c.sel(k)), first) << k;
+        for (std::size_t y = 0; y < v.size(); ++y)
+          ASSERT_EQ(c.x(first - span_first + 1 + static_cast<int>(y), k), v[y]) << k << " " << y;
+      }
     }
   }
 }
