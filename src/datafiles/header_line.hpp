@@ -12,7 +12,6 @@
 
 namespace vok {
 
-// Length of a header line.
 inline constexpr int header_len = 100;
 
 // Tests one header line. `line_no` is used in the messages only; `line` is taken as

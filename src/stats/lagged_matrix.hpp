@@ -24,7 +24,6 @@ struct YearTable {
     last.assign(rows, fill);
   }
   int rows() const { return first.size(); }
-  // Sets row i to (f, l).
   void set(int i, int f, int l) {
     first(i) = f;
     last(i) = l;
