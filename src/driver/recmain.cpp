@@ -5,6 +5,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/boot_summaries.hpp"
 #include "driver/end_of_test.hpp"
 #include "driver/input_lists.hpp"
 #include "driver/month_pass.hpp"
@@ -23,15 +24,15 @@ namespace vok {
 namespace {
 
 // Result files whose lines and blocks come from completed month slots: model statistics,
-// chronology use, decadal files, bootstrap statistics and the nest screen. Their ends are
-// marked before each radius attempt, so that an abandoned attempt leaves nothing in them
-// (the per-grid-point tables it wrote are removed as whole files).
+// chronology use, decadal files, bootstrap statistics, the nest screen and the nest-limit
+// file. Their ends are marked before each radius attempt, so that an abandoned attempt
+// leaves nothing in them (the per-grid-point tables it wrote are removed as whole files).
 constexpr int result_units[] = {
     units::model_stats,     units::first_nest,      units::second_model,    units::tr_used,
     units::dec_first,       units::dec_first + 1,   units::dec_first + 2,   units::dec_first + 3,
     units::dec_first + 4,   units::dec_first + 5,   units::dec_first + 6,   units::dec_first + 7,
     units::dec_recs,        units::boot_summary,    units::dec_iptrecs,     units::boot_model,
-    units::nest_screen};
+    units::nest_screen,     nest_limit_file_unit};
 using ResultMarks = std::array<long, std::size(result_units)>;
 
 ResultMarks mark_results() {

@@ -300,6 +300,13 @@ TEST(MonthlyTablesRun, AbandonedPointLeavesOnlyMissingCodes) {
                                                        blocks[0].second.first + 1);
     EXPECT_TRUE(rec.at(years + 1).find("GRID POINT #    2") != std::string::npos) << stem;
   }
+  // The nest-limit file, written at every month slot, keeps one block per month of the
+  // points reconstructed and none from the attempts of the abandoned point.
+  std::map<int, int> limit_blocks; // point -> its blocks
+  for (const std::string &l : split_crlf(read_file(dir / (pre + "nest_corr_param.txt"))))
+    if (l.rfind(" Grid point:", 0) == 0)
+      ++limit_blocks[std::stoi(l.substr(12))];
+  EXPECT_EQ(limit_blocks, (std::map<int, int>{{1, 12}, {3, 12}}));
 }
 
 } // namespace
