@@ -306,14 +306,18 @@ void create_test_files(const RunSettings &rs, TestState &ts) {
     rl::set_implicit_name(units::tr_used, name("tr_used.txt"));
   }
   // The monthly tables are written without an open; each Test writes its own files.
+  // Only a "MON" run writes them, so only its names are checked against the inputs.
+  const bool monthly = ts.monthly == 'Y';
   for (int u = units::monthly_first; u <= units::monthly_last; ++u) {
     rl::close(u);
-    check_result_name(name(monthly_stems[static_cast<std::size_t>(u - 19)]));
+    if (monthly)
+      check_result_name(name(monthly_stems[static_cast<std::size_t>(u - 19)]));
     rl::set_implicit_name(u, name(monthly_stems[static_cast<std::size_t>(u - 19)]));
   }
   for (int u = units::month_table_first; u <= units::month_table_last; ++u) {
     rl::close(u);
-    check_result_name(name(month_table_stems[static_cast<std::size_t>(u - 50)]));
+    if (monthly)
+      check_result_name(name(month_table_stems[static_cast<std::size_t>(u - 50)]));
     rl::set_implicit_name(u, name(month_table_stems[static_cast<std::size_t>(u - 50)]));
   }
 }
@@ -611,8 +615,10 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
 
   // The files written at the end of the Test and of the run are checked against the inputs
   // now, before the Test runs.
+  // The transformed tables can only be written when the power transformation is on.
   for (const char *kind : {"_Act_", "_ptAct_", "_iptAct_"})
-    check_result_name(rl::fixlen(l.dvar, 4) + kind + rl::fixlen(rs.season, 3) + ".txt");
+    if (rs.power_switch == 1 || std::string_view(kind) == "_Act_")
+      check_result_name(rl::fixlen(l.dvar, 4) + kind + rl::fixlen(rs.season, 3) + ".txt");
   if (run.lines.size() >= 2)
     for (const char *name :
          {"Test_CRSQ.txt", "Test_CVRE.txt", "Test_VRSQ.txt", "Test_VRE.txt", "Test_VCE.txt"})

@@ -205,8 +205,9 @@ TEST(MonthlyTablesRun, PowerTransformationLeavesTheMonthsAsTheyAre) {
   // (The model-statistics files write a missing statistic as NaN.)
   for (const auto &e : fs::directory_iterator(dir.path())) {
     const std::string name = e.path().filename().string();
-    if (name.size() < 9 || name.compare(name.size() - 9, 9, "_stat.txt") != 0)
+    if (name.size() < 9 || name.compare(name.size() - 9, 9, "_stat.txt") != 0) {
       EXPECT_EQ(read_file(e.path()).find("NaN"), std::string::npos) << name;
+    }
   }
 
   // Values of each point's month blocks in the decadal reconstruction file, as printed.

@@ -371,3 +371,21 @@ TEST(ResultFilesRun, NoResultFileReplacesAnInput) {
 }
 
 } // namespace
+
+namespace {
+
+// A name is checked only where the run can write it: without the power transformation no
+// transformed actual-data table is written, so a climate file may bear its name.
+TEST(ResultFilesRun, NamesThatAreNeverWrittenDoNotStopTheRun) {
+  ScratchDir dir;
+  prepare(dir, {{1, "PDSI_ptAct_JJA.txt"}, {15, "NO"}}, {Line{}.text()});
+  fs::rename(dir / "climate.txt", dir / "PDSI_ptAct_JJA.txt");
+  const std::string before = read_file(dir / "PDSI_ptAct_JJA.txt");
+  const auto r = run_program(boot_exe, dir, use_params);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "RESULT FILE WOULD REPLACE"), 0) << r.out;
+  EXPECT_EQ(read_file(dir / "PDSI_ptAct_JJA.txt"), before);
+  EXPECT_TRUE(fs::exists(dir / "PDSI_Act_JJA.txt"));
+}
+
+} // namespace
