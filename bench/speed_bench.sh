@@ -162,7 +162,7 @@ for case in "${cases[@]}"; do
       END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
   done
   if [ "$case" = field-design ]; then
-    done_points=$(cat "$scratch/run/$case-current-1"/*_out.txt | grep -c 'GRID POINT' || true)
+    done_points=$(cat "$scratch/run/$case-current-1"/*_out.txt | grep -c '^   [A-Z]* *GRID POINT' || true)
     [ "$done_points" = "$points" ] ||
       echo "warning: the design-size run processed $done_points of $points grid points" >&2
   fi
