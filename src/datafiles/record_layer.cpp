@@ -161,17 +161,19 @@ bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) 
   return false;
 }
 
-const Format &format_or_throw(std::string_view fmt) {
+// The parsed format is shared with the cache, so it outlives a clearing of the cache.
+std::shared_ptr<const Format> format_or_throw(std::string_view fmt) {
   std::string why;
   auto f = cached_format(fmt, why);
   if (!f) throw FormatError("bad format " + std::string(fmt) + ": " + why);
-  return *f;
+  return f;
 }
 
 // Interprets `fmt` against `items`. Records completed go to st.done; the last record
 // stays in st.rec (a partial record when st.dollar is set).
 void format_output(std::string_view fmt, OutState &st) {
-  const Format &f = format_or_throw(fmt);
+  const auto held = format_or_throw(fmt);
+  const Format &f = *held;
   bool stopped = run_out(f.top, 0, st);
   while (!stopped && st.next < st.items.size()) {
     if (!f.revert_has_data)
