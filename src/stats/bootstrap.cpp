@@ -10,6 +10,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "stats/sorting.hpp"
 
 namespace vok {
 
@@ -59,7 +60,6 @@ void merep(int /*capacity*/, int n, float z0, float zn, const float *means, floa
            const float *z, const int *order, SeedBlock &seeds) {
   const std::size_t un = static_cast<std::size_t>(n);
   std::vector<float> u(un), q(un), knot(un + 1);
-  std::vector<int> qi(un);
   for (int i = 0; i < n; ++i)
     u[i] = whrand(seeds);
 
@@ -82,6 +82,15 @@ void merep(int /*capacity*/, int n, float z0, float zn, const float *means, floa
     if (u[i] > phi)
       q[i] = q[i] + shift_hi;
 
+  // Only the sorted values are placed: where they are unique (sorted_is_unique) a value sort
+  // gives them; otherwise the index sort decides the order of NaN and signed zeros.
+  if (sorted_is_unique(q.data(), n)) {
+    std::sort(q.begin(), q.end());
+    for (int i = 0; i < n; ++i)
+      replicate[order[i] - 1] = q[i];
+    return;
+  }
+  std::vector<int> qi(un);
   qsindx(5000, n, q.data(), qi.data());
   for (int i = 0; i < n; ++i)
     replicate[order[i] - 1] = q[qi[i] - 1];

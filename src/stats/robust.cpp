@@ -1,6 +1,7 @@
 // Pearson, robust and rank correlations, ranks, biweight location and scale.
 #include "stats/robust.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -42,6 +43,58 @@ void biweight_step(const float *x, int n, float c, float mad, float &loc, float 
   loc = sb != 0.0f ? c + sa / sb : fnan;
   const float fn = static_cast<float>(n);
   scale = sq != 0.0f ? fn / std::sqrt(fn - 1.0f) * std::sqrt(sp) / std::fabs(sq) : fnan;
+}
+
+// Spearman's rank sums of x(1..n) and y(1..n) without the heap sorts, where they give the
+// same numbers: no NaN, and no two equal values of y. The heap sorts order y descending and
+// carry the ranks of x (midranks, equal within a tie of x, so the order inside such a tie does
+// not matter); with y free of ties that order is unique. d sums the squared rank differences
+// in that order, tx the tie terms of x from its largest value down, as rankti does. Returns
+// false (nothing computed) when the heap sorts must decide.
+bool rank_sums_direct(const float *x, const float *y, int n, float &d, float &tx) {
+  thread_local std::vector<int> iy, ix;
+  thread_local std::vector<float> rx;
+  const std::size_t un = static_cast<std::size_t>(n > 0 ? n : 0);
+  if (iy.size() < un) {
+    iy.resize(un);
+    ix.resize(un);
+    rx.resize(un);
+  }
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(x[i]) || std::isnan(y[i]))
+      return false;
+  for (int i = 0; i < n; ++i)
+    iy[i] = i;
+  std::sort(iy.begin(), iy.begin() + n, [y](int a, int b) { return y[a] > y[b]; });
+  for (int j = 1; j < n; ++j)
+    if (y[iy[j]] == y[iy[j - 1]])
+      return false;
+  for (int i = 0; i < n; ++i)
+    ix[i] = i;
+  std::sort(ix.begin(), ix.begin() + n, [x](int a, int b) { return x[a] > x[b]; });
+  tx = 0.0f;
+  int j = 1;
+  while (j <= n) {
+    int k = j + 1;
+    while (k <= n && x[ix[k - 1]] == x[ix[j - 1]])
+      ++k;
+    if (k == j + 1) {
+      rx[ix[j - 1]] = static_cast<float>(j);
+    } else {
+      const float mid = static_cast<float>(j + k - 1) / 2.0f;
+      for (int i = j; i < k; ++i)
+        rx[ix[i - 1]] = mid;
+      const float tt = static_cast<float>(k - j);
+      tx += tt * tt * tt - tt;
+    }
+    j = k;
+  }
+  d = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float e = rx[iy[i]] - static_cast<float>(i + 1);
+    d += e * e;
+  }
+  return true;
 }
 
 } // namespace
@@ -132,19 +185,22 @@ void robcor(const float *x, const float *y, float *u, float *v, int n, float &r,
 // rs = t = NaN, p = 1.
 void rankcor(const float *x, const float *y, int n, float *wx, float *wy, float &rs, float &t,
              float &p) {
-  for (int i = 0; i < n; ++i) {
-    wx[i] = x[i];
-    wy[i] = y[i];
-  }
-  float tx = 0.0f, ty = 0.0f;
-  hpsrt2(n, wx, wy);
-  rankti(n, wx, tx);
-  hpsrt2(n, wy, wx);
-  rankti(n, wy, ty);
-  float d = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    const float e = wx[i] - wy[i];
-    d += e * e;
+  float tx = 0.0f, ty = 0.0f, d = 0.0f;
+  if (!rank_sums_direct(x, y, n, d, tx)) {
+    tx = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      wx[i] = x[i];
+      wy[i] = y[i];
+    }
+    hpsrt2(n, wx, wy);
+    rankti(n, wx, tx);
+    hpsrt2(n, wy, wx);
+    rankti(n, wy, ty);
+    d = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const float e = wx[i] - wy[i];
+      d += e * e;
+    }
   }
   const float fn = static_cast<float>(n);
   const float nn = fn * fn * fn - fn;

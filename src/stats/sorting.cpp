@@ -8,15 +8,35 @@
 
 namespace vok {
 
+// sorted_is_unique: no NaN, and not both a positive and a negative zero.
+bool sorted_is_unique(const float *x, int n) {
+  bool plus_zero = false, minus_zero = false;
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(x[i]))
+      return false;
+    if (x[i] == 0.0f) {
+      if (std::signbit(x[i]))
+        minus_zero = true;
+      else
+        plus_zero = true;
+    }
+  }
+  return !(plus_zero && minus_zero);
+}
+
 // medn: median of x(1..n).
-// In/out: x (sorted ascending in place by hpsort); in: n; out: median, x((n+1)/2) for odd n
+// In/out: x (sorted ascending in place: by std::sort where the sorted array is unique,
+// otherwise by hpsort, whose order of NaN and signed zeros it keeps); in: n; out: median, x((n+1)/2) for odd n
 // and (x(n/2) + x(n/2+1)) * 0.5 for even n. n < 1 gives NaN.
 void medn(float *x, int n, float &median) {
   if (n < 1) {
     median = std::numeric_limits<float>::quiet_NaN();
     return;
   }
-  hpsort(n, x);
+  if (sorted_is_unique(x, n))
+    std::sort(x, x + n);
+  else
+    hpsort(n, x);
   if (n % 2 == 1)
     median = x[(n + 1) / 2 - 1];
   else

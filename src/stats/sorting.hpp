@@ -134,7 +134,12 @@ template <class T> void hpindx(int n, const T *a, int *idx) {
   }
 }
 
-// Median of x(1..n); sorts x ascending in place (hpsort). The mean of the two middle values
+// Whether every sort of x(1..n) into ascending order gives the same array: true when equal
+// values are also equal bit for bit, that is without NaN and without zeros of both signs.
+// A faster sort may then stand in for the heap sort.
+bool sorted_is_unique(const float *x, int n);
+
+// Median of x(1..n); sorts x ascending in place (as hpsort would). The mean of the two middle values
 // for even n. n < 1 gives NaN.
 void medn(float *x, int n, float &median);
 

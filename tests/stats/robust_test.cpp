@@ -381,6 +381,29 @@ TEST(HeapSorts, SmallExamplesAndIntegerYears) {
   EXPECT_EQ(solo[0], 'z');
 }
 
+// medn leaves x as the heap sort does, bit for bit, also where a faster sort could order
+// equal keys differently: zeros of both signs, NaN, zeros of one sign among ties.
+TEST(Medians, MednLeavesTheHeapSortOrder) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<float>> cases = {
+      {0.0f, -0.0f, 1.0f, -0.0f, 0.0f, -1.0f, 0.0f},
+      {-0.0f, -0.0f, 2.0f, 2.0f, -3.0f},
+      {3.0f, nan, 1.0f, 2.0f, nan, 0.5f},
+      {5, 3, 5, 1, 3, 5, 2, 0, 0, 4, 1},
+  };
+  for (const auto &c : cases) {
+    std::vector<float> got = c, want = c;
+    float m;
+    medn(got.data(), size(got), m);
+    hpsort(size(want), want.data());
+    SCOPED_TRACE(testing::Message() << "n " << c.size() << " first " << c[0]);
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+      EXPECT_TRUE(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i]))) << i;
+    }
+  }
+}
+
 TEST(Medians, MednSortsAndMedabsDoesNot) {
   std::vector<float> odd = {3, 1, 2};
   float m;
