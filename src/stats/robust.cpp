@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,24 @@ bool rank_sums_direct(const float *x, const float *y, int n, float &d, float &tx
   for (int i = 0; i < n; ++i)
     if (std::isnan(x[i]) || std::isnan(y[i]))
       return false;
-  for (int i = 0; i < n; ++i)
-    iy[i] = i;
-  std::sort(iy.begin(), iy.begin() + n, [y](int a, int b) { return y[a] > y[b]; });
-  for (int j = 1; j < n; ++j)
-    if (y[iy[j]] == y[iy[j - 1]])
-      return false;
+  if (n < 1)
+    return false;
+  // The order of y (screening's predictand, the same for every column) is kept from the
+  // last call and reused while y is the same bit for bit.
+  thread_local std::vector<float> last_y;
+  thread_local bool last_ties = true;
+  if (last_y.size() != un || std::memcmp(last_y.data(), y, un * sizeof(float)) != 0) {
+    last_y.assign(y, y + un);
+    for (int i = 0; i < n; ++i)
+      iy[i] = i;
+    std::sort(iy.begin(), iy.begin() + n, [y](int a, int b) { return y[a] > y[b]; });
+    last_ties = false;
+    for (int j = 1; j < n; ++j)
+      if (y[iy[j]] == y[iy[j - 1]])
+        last_ties = true;
+  }
+  if (last_ties)
+    return false;
   for (int i = 0; i < n; ++i)
     ix[i] = i;
   std::sort(ix.begin(), ix.begin() + n, [x](int a, int b) { return x[a] > x[b]; });
@@ -144,14 +157,29 @@ void linreg(const float *x, const float *y, int n, float &r, float &a, float &b)
 // Method: Gnanadesikan-Kettenring robust correlation with Tukey's biweight (biwgt).
 void robcor(const float *x, const float *y, float *u, float *v, int n, float &r, float &a, float &b,
             float &s) {
+  // Screening correlates every column with one predictand: its biweight estimates are kept
+  // from the last call and reused while y is the same bit for bit.
+  thread_local std::vector<float> last_y;
+  thread_local float last_ty = 0.0f, last_sy = 0.0f;
   r = a = b = s = -9.99f;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n; ++i)
     u[i] = x[i];
-    v[i] = y[i];
-  }
   float tx, sx, ty, sy, t1, s1;
   biwgt(u, n, tx, sx, t1, s1);
-  biwgt(v, n, ty, sy, t1, s1);
+  const std::size_t un = static_cast<std::size_t>(n > 0 ? n : 0);
+  const bool same_y = n > 0 && last_y.size() == un && last_sy != 0.0f && sx != 0.0f &&
+                      std::memcmp(last_y.data(), y, un * sizeof(float)) == 0;
+  if (same_y) {
+    ty = last_ty;
+    sy = last_sy;
+  } else {
+    for (int i = 0; i < n; ++i)
+      v[i] = y[i];
+    biwgt(v, n, ty, sy, t1, s1);
+    last_y.assign(y, y + un);
+    last_ty = ty;
+    last_sy = sy;
+  }
   if (sx == 0.0f || sy == 0.0f)
     return;
   for (int i = 0; i < n; ++i) {

@@ -123,7 +123,9 @@ TEST(Robcor, MatchesBiweightOracle) {
       {&X, &Y, 0.708558886, -1.48250836, 0.736732221, 2.80504615},
       {&Y, &X, 0.708558886, 5.58246224, 0.681462927, 3.31788067},
   };
-  for (const auto &c : cases) {
+  // Each case twice: the second call finds y's estimates kept from the first, the next case
+  // (same length, another y) must not.
+  for (const auto &c : {cases[0], cases[0], cases[1], cases[1]}) {
     const std::vector<float> x0 = *c.x, y0 = *c.y;
     std::vector<float> u(x0.size()), v(x0.size());
     float r, a, b, s;
@@ -186,7 +188,9 @@ TEST(Rankcor, MatchesSpearmanWithTies) {
       // x ranks 4, 2.5, 2.5, 1 (descending), Tx = 6
       {&PA, &PB, 0.948683298, 4.24264193, 0.0487993173, 0.0513167019},
   };
-  for (const auto &c : cases) {
+  // Each case twice (y's order kept from the previous call); TA/TB then TB/TA: same length,
+  // another y.
+  for (const auto &c : {cases[0], cases[1], cases[1], cases[2], cases[2], cases[3], cases[3]}) {
     const int n = size(*c.x);
     std::vector<float> wx(n), wy(n);
     float rs, t, p;
