@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -18,6 +19,45 @@ namespace {
 constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
 
 [[noreturn]] void numerical_stop(const char *what) { throw RunEnd(EndKind::numerical, what); }
+
+// Ascending sort of x(1..n) without NaN by a least-significant-digit radix sort on the bit
+// patterns mapped to unsigned keys of the same order (negative values have all bits flipped,
+// the others the sign bit), one byte per pass; a pass whose byte is the same for every key
+// is skipped. Equal keys are equal bit patterns, so with no zeros of both signs the result
+// is the array any sort gives.
+void radix_sort(float *x, int n) {
+  if (n < 2)
+    return;
+  const std::size_t un = static_cast<std::size_t>(n);
+  thread_local std::vector<std::uint32_t> a, b;
+  if (a.size() < un) {
+    a.resize(un);
+    b.resize(un);
+  }
+  for (std::size_t i = 0; i < un; ++i) {
+    std::uint32_t k;
+    std::memcpy(&k, &x[i], sizeof k);
+    a[i] = (k & 0x80000000u) ? ~k : (k | 0x80000000u);
+  }
+  std::uint32_t *src = a.data(), *dst = b.data();
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::size_t count[257] = {};
+    for (std::size_t i = 0; i < un; ++i)
+      ++count[((src[i] >> shift) & 0xffu) + 1];
+    if (count[((src[0] >> shift) & 0xffu) + 1] == un)
+      continue;
+    for (int d = 0; d < 256; ++d)
+      count[d + 1] += count[d];
+    for (std::size_t i = 0; i < un; ++i)
+      dst[count[(src[i] >> shift) & 0xffu]++] = src[i];
+    std::swap(src, dst);
+  }
+  for (std::size_t i = 0; i < un; ++i) {
+    const std::uint32_t k = src[i];
+    const std::uint32_t bits = (k & 0x80000000u) ? (k & 0x7fffffffu) : ~k;
+    std::memcpy(&x[i], &bits, sizeof bits);
+  }
+}
 } // namespace
 
 // meprep: maximum-entropy set-up (Vinod 2006, meboot). Work storage is sized to the series
@@ -82,10 +122,10 @@ void merep(int /*capacity*/, int n, float z0, float zn, const float *means, floa
     if (u[i] > phi)
       q[i] = q[i] + shift_hi;
 
-  // Only the sorted values are placed: where they are unique (sorted_is_unique) a value sort
+  // Only the sorted values are placed: where they are unique (sorted_is_unique) a radix sort
   // gives them; otherwise the index sort decides the order of NaN and signed zeros.
   if (sorted_is_unique(q.data(), n)) {
-    std::sort(q.begin(), q.end());
+    radix_sort(q.data(), n);
     for (int i = 0; i < n; ++i)
       replicate[order[i] - 1] = q[i];
     return;
