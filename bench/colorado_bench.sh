@@ -13,6 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 data=$root/../shared/data/colorado
+. "$root/scripts/colorado_inputs.sh"
 gnu_time=/usr/bin/time
 [ -d "$data" ] || { echo "Colorado data not found at $data" >&2; exit 2; }
 [ -x "$gnu_time" ] || { echo "GNU time not found: install the Debian package 'time'" >&2; exit 2; }
@@ -28,20 +29,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok_colorado_XXXXXX")
 
 # setup DIR POINTS NBOOT: inputs of one run (the first POINTS points flagged).
 setup() {
-  local dir=$1 npoints=$2 nboot=$3
-  mkdir -p "$dir"
-  for f in ppt_co.txt headers_co.txt CO.crns; do ln -s "$data/$f" "$dir/$f"; done
-  awk -v n="$npoints" '{ sub(/\r$/, ""); print $0 (NR <= n ? " *" : "") }' \
-    "$data/coords_co.txt" >"$dir/coords_co.txt"
-  {
-    printf '%s\r\n' ppt_co.txt '(1x,i4,12f7.2)' coords_co.txt '(2f10.4,1x,a1)' latlon \
-      headers_co.txt '1931 1990' '1901 1930' 1 JFMAMJJASONDJFMAMJJASOND 00000111 NO 2 NO NO \
-      0 0.50 0
-    printf 'DVAR   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  SCALE  SAVE    WGT   HPLP   NBOOT\r\n'
-    printf '%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d\r\n' PPT 100 8 1700 5 1 2 90 2 2 0 \
-      1.0 0 "$nboot"
-  } >"$dir/params.txt"
-  printf '\n\n\n\ny\nparams.txt\n' >"$dir/stdin.txt"
+  colorado_inputs "$data" "$1" "$2" "$3" 0
+  printf '\n\n\n\ny\nparams.txt\n' >"$1/stdin.txt"
 }
 
 # run NAME PROGRAM POINTS NBOOT [PREFIX...]: one timed run.

@@ -28,6 +28,7 @@ fi
 build=$(cd "$1" && pwd)
 net=$root/tests/fixtures/identity
 data=$root/../shared/data/colorado
+. "$root/scripts/colorado_inputs.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok_identity_XXXXXX")
 [ "${KEEP:-0}" = 1 ] && echo "scratch folder: $scratch" >&2 || trap 'rm -rf "$scratch"' EXIT
@@ -60,21 +61,7 @@ run net-missing vokrecon_boot "$net" "$reconstruct" params_all.txt
 
 if [ -d "$data" ]; then
   # colorado NAME POINTS NBOOT: the Colorado inputs with the first POINTS points flagged.
-  colorado() {
-    local dir=$scratch/in-$1 npoints=$2 nboot=$3 f
-    mkdir -p "$dir"
-    for f in ppt_co.txt headers_co.txt CO.crns; do ln -s "$data/$f" "$dir/$f"; done
-    awk -v n="$npoints" '{ sub(/\r$/, ""); print $0 (NR <= n ? " *" : "") }' \
-      "$data/coords_co.txt" >"$dir/coords_co.txt"
-    {
-      printf '%s\r\n' ppt_co.txt '(1x,i4,12f7.2)' coords_co.txt '(2f10.4,1x,a1)' latlon \
-        headers_co.txt '1931 1990' '1901 1930' 1 JFMAMJJASONDJFMAMJJASOND 00000111 NO 2 NO NO \
-        0 0.50 0
-      printf 'DVAR   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  SCALE  SAVE    WGT   HPLP   NBOOT\r\n'
-      printf '%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d\r\n' PPT 100 8 1700 5 1 2 90 2 2 1 \
-        1.0 0 "$nboot"
-    } >"$dir/params.txt"
-  }
+  colorado() { colorado_inputs "$data" "$scratch/in-$1" "$2" "$3" 1; }
   colorado field 42 0
   colorado boot 3 20
   run co-field vokrecon_field "$scratch/in-field" "$reconstruct" params.txt
