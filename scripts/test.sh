@@ -8,7 +8,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_TESTS=ON
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600) | tee build/ctest.log
+# Without the real-data network beside the clone, the tests that run on it skip: say so.
+skipped=$(grep -c '(Skipped)' build/ctest.log || true)
+if [ "$skipped" -gt 0 ]; then
+  echo "Note: $skipped tests skipped. They run on the real-data network, expected at"
+  echo "../shared/data/colorado from the repository root (a folder 'shared' beside the clone)."
+fi
 
 # Fuzz targets: a separate clang++ build of the library with sanitizers.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -194,15 +194,15 @@ void yearly_limits(const SummaryInputs &in, SpliceState &sp, std::vector<float> 
     for (Mat<float> *rep : {&sp.rep_leverage, &sp.rep_extrap})
       shift_replicate(*rep, k, rows, c, replicate_missing);
   }
-  struct Part {
+  struct LimitColumns {
     const Mat<float> &rep;
     const Vec<float> &obs;
     int obs_col, first_col;
   };
-  const Part parts[2] = {{sp.rep_leverage, sp.obs_leverage, 44, 46},
+  const LimitColumns parts[2] = {{sp.rep_leverage, sp.obs_leverage, 44, 46},
                          {sp.rep_extrap, sp.obs_extrap, 45, 49}};
   for (int r = 1; r <= rows; ++r) {
-    for (const Part &pp : parts) {
+    for (const LimitColumns &pp : parts) {
       if (r <= pp.obs.size())
         sp.output(r, pp.obs_col) = pp.obs(r);
       replicates(work, nboot, [&](int p) {

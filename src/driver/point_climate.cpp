@@ -244,7 +244,6 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
   rl::write(units::listing, "(/1x,99('='))");
   run.processed(k) = pt.g;
 
-  // The block.
   rdclgp(pt.g, pc.block, pt.lat, pt.lon, ts.nyears, units::climate, ts.nyears, pc.title,
          rs.climate_format, ts.first_year);
   rl::write(units::listing,
@@ -271,7 +270,6 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
   const int first_seasonal = ts.first_year + offset;
   raise_first_years(first_seasonal, pt, run.params);
 
-  // Anomalies.
   if (rs.anomalies == "YES") {
     pt.power_switch = 0;
     float mean = 0.0f, sd = 0.0f;
@@ -363,7 +361,6 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
   // The time-dependent filter.
   if (ts.filter_switch == 1)
     filter_season(n, ts.nboot, ts.line.hplp, st.lim.mxy, pc);
-  // Prewhitening.
   if (ts.predictand_ar == 1)
     prewhiten(st, rs, ts, run, pt, pc);
   // The radius attempts of the point follow (the chronologies stage).

@@ -16,7 +16,6 @@
 
 namespace vok {
 
-// Unit of the chronology files.
 inline constexpr int chronology_unit = 10;
 
 // What one radius attempt builds. Everything is rebuilt from scratch at every attempt and

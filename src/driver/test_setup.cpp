@@ -322,7 +322,6 @@ void create_test_files(const RunSettings &rs, TestState &ts) {
   }
 }
 
-// The run-listing header.
 void write_listing_header(const RunSettings &rs, const InputLists &lists, const TestRun &run,
                           const TestState &ts) {
   const int u = units::listing;

@@ -8,7 +8,6 @@
 
 namespace vok {
 
-// Largest order crout accepts.
 constexpr int crout_max_order = 500;
 
 // Hat matrix of the scores X(1..N, 1..k) with the calibration years at rows o+1..o+n:
