@@ -25,8 +25,8 @@ using vok::test::write_file;
 
 const std::string boot_exe = VOK_BOOT_EXE;
 const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
-const char *const inputs[] = {"params.txt", "climate.txt", "coords.txt", "headers.txt",
-                              "SY.crns", "answers.txt"};
+const char *const inputs[] = {"params.txt",  "climate.txt", "coords.txt",
+                              "headers.txt", "SY.crns",     "answers.txt"};
 
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -111,8 +111,8 @@ TEST(ClimateBlockRun, FirstBlockCutShortIsNamed) {
        head + "141, after the year 1989: " + unreadable + stars_1990 + no_title +
            "line 142 after it is not a year line of 1851, the first year. Fix it!\n"},
       {"the 1995 and 1996 lines swapped", swapped,
-       head + "146, after the year 1994: its year 1996 is out of order:\n " + four[146] +
-           no_title + "line 147 after it is not a year line of 1851, the first year. Fix it!\n"},
+       head + "146, after the year 1994: its year 1996 is out of order:\n " + four[146] + no_title +
+           "line 147 after it is not a year line of 1851, the first year. Fix it!\n"},
       {"a damaged last line of a one-block file", last,
        head + "151, after the year 1999: " + unreadable + damaged_2000 + no_title +
            "no year line of 1851, the first year, follows it. Fix it!\n"},
