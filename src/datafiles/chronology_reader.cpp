@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/chronology_format.hpp"
+#include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "stats/splines.hpp"
@@ -210,10 +211,8 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
       }
       if (iout > 0) {
         rl::write(iout,
-                  minc >= 10 ? "(3x,'==> FILE ',a,' OPENED AND READ - ALL FILES TRUNCATED TO "
-                               "NC.GE.',i2/)"
-                             : "(3x,'==> FILE ',a,' OPENED AND READ - ALL FILES TRUNCATED TO "
-                               "NC.GE.',i1/)",
+                  "(3x,'==> FILE ',a,' OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.'," +
+                      rl::int_field(1, minc) + "/)",
                   fname, minc);
       }
       newfile = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -65,6 +66,53 @@ bool decode(std::string_view line, std::string_view format, int &year, std::arra
   return rl::iread(line, format, &year, std::span<float>(v)).ok();
 }
 
+// Why the count of the first block ended at a line.
+enum class CountEnd { unreadable, out_of_order, blank };
+
+// The line `end_no` (`end_text`) ended the count of the first block, but the line after
+// it (`next_no`; 0: the file ends there) does not start a next block: the first block is
+// cut short by a damaged or misplaced line, and every block would be read short.
+[[noreturn]] void cut_short(int unit, std::string_view format, CountEnd why, int end_no,
+                            std::string_view end_text, int year, int nyears, int firstyear,
+                            int next_no) {
+  const std::string after =
+      nyears == 0 ? "its title" : "the year " + std::to_string(firstyear + nyears - 1);
+  const std::string head = "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> The first block ends "
+                           "at line ',a,', after ',a,': ";
+  const std::string_view shown =
+      end_text.substr(0, static_cast<std::size_t>(rl::len_trim(end_text)));
+  switch (why) {
+  case CountEnd::unreadable:
+    rl::write(rl::console_out,
+              head + "the line could not be read as a year line under the ',"
+                     "'format ',a,':'/1x,a)",
+              file_of(unit), std::to_string(end_no), after,
+              format.substr(0, static_cast<std::size_t>(rl::len_trim(format))), shown);
+    break;
+  case CountEnd::out_of_order:
+    rl::write(rl::console_out, head + "its year ',a,' is out of order:'/1x,a)", file_of(unit),
+              std::to_string(end_no), after, std::to_string(year), shown);
+    break;
+  case CountEnd::blank:
+    rl::write(rl::console_out, head + "the line is blank.')", file_of(unit), std::to_string(end_no),
+              after);
+    break;
+  }
+  if (nyears == 0)
+    rl::write(rl::console_out, "(1x,'> The first block holds no year line. Fix it!')");
+  else if (next_no == 0)
+    rl::write(rl::console_out,
+              "(1x,'> It is not the title of a next block either: no year line of ',a,"
+              "', the first year, follows it. Fix it!')",
+              std::to_string(firstyear));
+  else
+    rl::write(rl::console_out,
+              "(1x,'> It is not the title of a next block either: line ',a,' after it is not ',"
+              "'a year line of ',a,', the first year. Fix it!')",
+              std::to_string(next_no), std::to_string(firstyear));
+  throw RunEnd(EndKind::validation);
+}
+
 } // namespace
 
 // rdclfl: title and year count of the first block.
@@ -72,10 +120,15 @@ bool decode(std::string_view line, std::string_view format, int &year, std::arra
 // Out: title, nyears, firstyear (set from the first year line only), lastyear, the values
 // in count(1..nyears, 1..12). Each line is read whole and decoded under the format, the
 // way rdclgp reads it; the first line that does not decode or holds another year than the
-// next (the next block's title), a blank line, or the end of the file ends the count. A
-// blank line followed (after more blank lines) by the next year line is a fault.
-// Fails: end of file at the title (fatal exit); a first year outside -9999..9999 or a
-// blank line inside the block (validation stop); more than ld year lines (limit exit).
+// next (the next block's title), a blank line, or the end of the file ends the count. The
+// line that ends it must be followed by a year line of the first year (it is then the next
+// block's title), unless only blank lines follow it to the end of the file; otherwise it
+// is a damaged or misplaced line inside the first block, which would silently cut every
+// block short. A blank line followed (after more blank lines) by the next year line is
+// named as such.
+// Fails: end of file at the title (fatal exit); a first year outside -9999..9999, a blank
+// line inside the block or a block cut short (validation stop); more than ld year lines
+// (limit exit).
 void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
             int ld, std::string &title, std::string_view format) {
   if (count.rows() < ld || count.cols() < 12)
@@ -100,24 +153,41 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
     ++line_no;
     return true;
   };
-  while (next_line() && decode(line, format, year, v)) {
-    if (rl::len_trim(line) == 0) {
+  const auto is_blank = [&] { return rl::len_trim(line) == 0; };
+  const auto holds_first_year = [&] {
+    int y = 0;
+    return nyears >= 1 && !is_blank() && decode(line, format, y, v) && y == firstyear;
+  };
+  // The line that ended the count, and why; none when the file ended.
+  std::optional<CountEnd> ended;
+  while (next_line()) {
+    if (!decode(line, format, year, v)) {
+      ended = CountEnd::unreadable;
+      break;
+    }
+    if (is_blank()) {
       // Blank lines end the block; the next year line after them would mean the block
       // goes on, and every later block would be read from the wrong lines.
       const int blank = line_no;
       int blanks = 1;
-      while (next_line() && rl::len_trim(line) == 0)
+      bool more;
+      while ((more = next_line()) && is_blank())
         ++blanks;
+      if (!more)
+        break; // blank lines at the end of the file
       // The block goes on when the next year line holds the next year, or a later one
       // that the blank lines stand in for.
-      if (nyears >= 1 && rl::len_trim(line) > 0 && decode(line, format, year, v) &&
-          year >= firstyear + nyears && year <= firstyear + nyears + blanks) {
+      if (nyears >= 1 && decode(line, format, year, v) && year >= firstyear + nyears &&
+          year <= firstyear + nyears + blanks) {
         rl::write(rl::console_out,
                   "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' is blank inside the "
                   "first block, after the year ',a,'. Fix it!')",
                   file_of(unit), std::to_string(blank), std::to_string(firstyear + nyears - 1));
         throw RunEnd(EndKind::validation);
       }
+      // One blank line followed by the first year line is a blank title of the next block.
+      if (blanks > 1 || !holds_first_year())
+        cut_short(unit, format, CountEnd::blank, blank, "", 0, nyears, firstyear, blank + 1);
       break;
     }
     if (nyears == 0 && (year < -9999 || year > 9999)) {
@@ -127,8 +197,10 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
                 file_of(unit), std::to_string(year), std::to_string(line_no));
       throw RunEnd(EndKind::validation);
     }
-    if (nyears >= 1 && year != firstyear + nyears)
-      break; // the next block's title, read as numbers
+    if (nyears >= 1 && year != firstyear + nyears) {
+      ended = CountEnd::out_of_order; // the next block's title, read as numbers
+      break;
+    }
     if (nyears >= ld)
       too_many_years(ld);
     ++nyears;
@@ -138,6 +210,15 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
       count(nyears, j) = v[static_cast<std::size_t>(j - 1)];
   }
   lastyear = firstyear + nyears - 1;
+  if (!ended)
+    return;
+  // The line that ended the count must be the next block's title.
+  const int end_no = line_no;
+  const std::string end_text = line;
+  if (!next_line())
+    cut_short(unit, format, *ended, end_no, end_text, year, nyears, firstyear, 0);
+  if (!holds_first_year())
+    cut_short(unit, format, *ended, end_no, end_text, year, nyears, firstyear, line_no);
 }
 
 // rdclgp: the block of one grid point.

@@ -17,9 +17,13 @@ namespace vok {
 // firstyear the year on the first of them (unchanged when there is none), lastyear
 // firstyear + nyears - 1; the values go to rows 1..nyears, columns 1..12 of `count` (sized
 // ld x 12 when smaller). Blank lines end the block; when the next year line follows them
-// the run stops naming the blank line. `point` is not used. End of file at the title:
-// message and fatal exit; a first year outside -9999..9999 or a blank line inside the
-// block: message and validation stop; more than ld year lines: message and limit exit.
+// the run stops naming the blank line. The line that ends the count must be the next
+// block's title, followed by a year line of firstyear, unless only blank lines follow it
+// to the end of the file; otherwise it is a damaged year line or a year out of order
+// inside the block, and the run stops naming it. `point` is not used. End of file at the
+// title: message and fatal exit; a first year outside -9999..9999, a blank line inside
+// the block or a block cut short: message and validation stop; more than ld year lines:
+// message and limit exit.
 void rdclfl(int point, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
             int ld, std::string &title, std::string_view format);
 

@@ -143,8 +143,11 @@ void read_season(RunState &st, RunSettings &rs) {
   rs.iem = m.iem;
   rs.nmo = m.nmo;
   rs.divisor = m.divisor;
-  rl::write(rl::console_out, "(/1x,'tmo,ism,iem,nmo: ',4i4,2x,f3.1)", rs.tmo, rs.ism, rs.iem,
-            rs.nmo, rs.divisor);
+  // The divisor of a mean of ten months or more is wider than f3.1.
+  rl::write(rl::console_out,
+            std::string("(/1x,'tmo,ism,iem,nmo: ',4i4,2x,") +
+                (rs.divisor < 9.95f ? "f3.1)" : "f4.1)"),
+            rs.tmo, rs.ism, rs.iem, rs.nmo, rs.divisor);
 
   rs.season = season_code(rs.letter_row, m, st.month_codes);
   st.month_codes[12] = rs.season;
@@ -222,7 +225,8 @@ void read_options(RunSettings &rs) {
   } else {
     rs.hipass_switch = 1;
     rl::write(rl::console_out,
-              "(/1x,'Spline hi-pass filtering applied to tree rings: ',i5,' years')",
+              "(/1x,'Spline hi-pass filtering applied to tree rings: '," +
+                  rl::int_field(5, rs.hipass_period) + ",' years')",
               rs.hipass_period);
   }
 
@@ -240,7 +244,8 @@ void read_options(RunSettings &rs) {
     rl::write(rl::console_out, "(/1x,'No spline variance stabilization is being applied.')");
   else if (rs.stab_period >= 100)
     rl::write(rl::console_out,
-              "(/1x,'Stabilized reconstruction variance using a ',i4,'-yr spline.')",
+              "(/1x,'Stabilized reconstruction variance using a '," +
+                  rl::int_field(4, rs.stab_period) + ",'-yr spline.')",
               rs.stab_period);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datafiles/climate_field.hpp"
+#include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "stats/autoregression.hpp"
 #include "stats/bootstrap.hpp"
@@ -82,7 +83,9 @@ void draw_replicates(int n, int nboot, int mxy, PointClimate &pc, SeedBlock &see
 void filter_season(int n, int nboot, int hplp, int mxy, PointClimate &pc) {
   rl::write(units::listing, hplp >= 5 ? "(/3x,'==> HIGH-PASS FILTER THE CLIMATE DATA')"
                                       : "(/3x,'==> LOW-PASS FILTER THE CLIMATE DATA')");
-  rl::write(units::listing, "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: ',I4,' YEARS')",
+  rl::write(units::listing,
+            "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, std::abs(hplp)) +
+                ",' YEARS')",
             std::abs(hplp));
   std::vector<float> smooth(static_cast<std::size_t>(n), 0.0f);
   for (int p = 0; p <= nboot; ++p) {

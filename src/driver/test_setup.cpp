@@ -180,12 +180,12 @@ void report_filter(TestState &ts) {
   const int hplp = ts.line.hplp;
   if (std::abs(hplp) >= 5) {
     rl::write(rl::console_out, "(/1x,'Osborn-Briffa time-dependent climate reconstruction:')");
-    if (hplp >= 5)
-      rl::write(rl::console_out, "(1x,'Spline high-pass filtering is applied: ',i5,' years')",
-                hplp);
-    else
-      rl::write(rl::console_out, "(1x,'Spline low-pass filtering is applied:  ',i5,' years')",
-                std::abs(hplp));
+    const int period = std::abs(hplp);
+    rl::write(rl::console_out,
+              std::string(hplp >= 5 ? "(1x,'Spline high-pass filtering is applied: ',"
+                                    : "(1x,'Spline low-pass filtering is applied:  ',") +
+                  rl::int_field(5, period) + ",' years')",
+              period);
     ts.filter_switch = 1;
   } else {
     rl::write(rl::console_out, "(/1x,'No time-dependent reconstruction is being done:')");
@@ -402,7 +402,9 @@ void write_listing_header(const RunSettings &rs, const InputLists &lists, const 
   if (rs.stab_period < 100)
     rl::write(u, "(/1x,'NO SPLINE VARIANCE STABILIZATION APPLIED TO THE RECONSTRUCTIONS')");
   else
-    rl::write(u, "(/1x,'SPLINE VARIANCE STABILIZATION APPLIED TO THE RECONSTRUCTIONS: ',i4,'YRS')",
+    rl::write(u,
+              "(/1x,'SPLINE VARIANCE STABILIZATION APPLIED TO THE RECONSTRUCTIONS: '," +
+                  rl::int_field(4, rs.stab_period) + ",'YRS')",
               rs.stab_period);
   if (!ts.name_tag.empty())
     rl::write(u, "(/1x,'FILE NAMES AS IN TEST',i3,': THE NAMES OF THIS TEST CARRY ',a)",

@@ -304,7 +304,7 @@ TEST(Rdcrns, SouthernHemisphereSeriesIsOneYearLater) {
 }
 
 // Leading years with fewer than MINC cores are dropped, but the first year never passes
-// MINFY; the file line of the listing shows MINC in one or two digits.
+// MINFY; the file line of the listing shows MINC in as many characters as it has.
 TEST(Rdcrns, TruncationBySampleDepth) {
   struct Case {
     int minc, minfy, dropped;
@@ -316,6 +316,9 @@ TEST(Rdcrns, TruncationBySampleDepth) {
       {5, 1702, 2, nullptr},
       {12, 9999, 6, "   ==> FILE !AB.crns  OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.12"},
       {1, 9999, 0, nullptr},
+      // A MINC of three digits, or below 0, is written in a field widened for it.
+      {100, 1690, 0, "   ==> FILE !AB.crns  OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.100"},
+      {-1, 1690, 0, "   ==> FILE !AB.crns  OPENED AND READ - ALL FILES TRUNCATED TO NC.GE.-1"},
   };
   for (const Case &t : cases) {
     SCOPED_TRACE("MINC " + std::to_string(t.minc) + " MINFY " + std::to_string(t.minfy));

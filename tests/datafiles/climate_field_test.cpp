@@ -135,15 +135,16 @@ TEST_F(ClimateFile, YearsAndValuesOfTheBlocks) {
     std::string message;
     vok::EndKind kind;
   } cases[] = {
-      {"swapped year lines in block 2", b1 + "GP2\n" + year(1902) + year(1901) + year(1903), 2,
-       " > Grid point 2: line 6 holds the year 1902 where 1901 is due.\n"
+      {"swapped year lines in block 2", b1 + "GP2\n" + year(1901) + year(1903) + year(1902), 2,
+       " > Grid point 2: line 7 holds the year 1903 where 1902 is due.\n"
        " > Every block holds a title line and the years 1901 to 1903 in order, as the first "
        "block does. Fix it!\n",
        vok::EndKind::validation},
       {"a blank year line in block 2", b1 + "GP2\n" + year(1901) + "\n" + year(1903), 2,
        " > Grid point 2: line 7 is blank where the year 1902 is due.\n", vok::EndKind::validation},
-      {"a blank line between the blocks", b1 + "\nGP2\n" + year(1901) + year(1902) + year(1903),
-       2, " > Line 5, read as the title of grid point 2, is blank.\n", vok::EndKind::fatal},
+      {"a blank line between blocks 2 and 3",
+       b1 + "GP2\n" + year(1901) + year(1902) + year(1903) + "\nGP3\n" + year(1901), 3,
+       " > Line 9, read as the title of grid point 3, is blank.\n", vok::EndKind::fatal},
       {"a blank line inside the first block", "GP1\n" + year(1901) + "\n\n" + year(1903), 0,
        "\n ERROR IN CLIMATE FIELD FILE: f.txt\n > Line 3 is blank inside the first block, after "
        "the year 1901. Fix it!\n",
@@ -153,8 +154,8 @@ TEST_F(ClimateFile, YearsAndValuesOfTheBlocks) {
        " > Grid point 2, year 1902, month 1 (line 7): the value nan is not a finite number "
        "within 1.0E+30 in size. Fix it!\n",
        vok::EndKind::validation},
-      {"a value beyond 1.0e30", "GP1\n" + year(1901) + year(1902) + year(1903, "  10.00-2.0e30"),
-       1, " > Grid point 1, year 1903, month 2 (line 4): the value -2e+30 is not a finite",
+      {"a value beyond 1.0e30", "GP1\n" + year(1901) + year(1902) + year(1903, "  10.00-2.0e30"), 1,
+       " > Grid point 1, year 1903, month 2 (line 4): the value -2e+30 is not a finite",
        vok::EndKind::validation},
       {"a first year beyond 9999 (under I6)", "GP1\n" + year(1901).replace(0, 5, " 12345"), 0,
        " > The first climate year 12345 (line 2) is outside -9999 to 9999. Fix it!\n",
@@ -179,6 +180,85 @@ TEST_F(ClimateFile, YearsAndValuesOfTheBlocks) {
                                              first);
                              }).substr(before);
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    vok::rl::close(unit);
+  }
+}
+
+// The line that ends the count of the first block must be the next block's title, followed
+// by a year line of the first year; otherwise the block is cut short by a damaged line or a
+// year out of order, and the count stops the run naming that line and its text.
+TEST_F(ClimateFile, FirstBlockCutShort) {
+  const auto year = [](int y, const std::string &values = "") { return year_line(y, values); };
+  const std::string b2 = "GP2\n" + year(1901) + year(1902) + year(1903);
+  const std::string head =
+      "\n ERROR IN CLIMATE FIELD FILE: f.txt\n > The first block ends at line ";
+  const std::string unreadable = "the line could not be read as a year line under the format "
+                                 "(1x,i4,12f7.2):\n";
+  const std::string no_title = " > It is not the title of a next block either: ";
+  const std::string stars = year(1902, "  10.00*******");
+  struct Case {
+    const char *what;
+    std::string text;
+    std::string message; // empty: the count is 3 years, 1901-1903
+  } cases[] = {
+      {"a value of asterisks", "GP1\n" + year(1901) + stars + year(1903) + b2,
+       head + "3, after the year 1901: " + unreadable + " " + stars + no_title +
+           "line 4 after it is not a year line of 1901, the first year. Fix it!\n"},
+      {"two years swapped", "GP1\n" + year(1901) + year(1903) + year(1902) + b2,
+       head + "3, after the year 1901: its year 1903 is out of order:\n " + year(1903) + no_title +
+           "line 4 after it is not a year line of 1901, the first year. Fix it!\n"},
+      {"a damaged last line", "GP1\n" + year(1901) + year(1902) + year(1903, "  10.0O"),
+       head + "4, after the year 1902: " + unreadable + " " + year(1903, "  10.0O") + no_title +
+           "no year line of 1901, the first year, follows it. Fix it!\n"},
+      {"a damaged last line before blank lines",
+       "GP1\n" + year(1901) + year(1902) + year(1903, "  10.0O") + "\n\n",
+       head + "4, after the year 1902: " + unreadable + " " + year(1903, "  10.0O") + no_title +
+           "line 5 after it is not a year line of 1901, the first year. Fix it!\n"},
+      {"a damaged last line of block 1 before block 2",
+       "GP1\n" + year(1901) + year(1902) + year(1903, "  10.0O") + b2,
+       head + "4, after the year 1902: " + unreadable + " " + year(1903, "  10.0O") + no_title +
+           "line 5 after it is not a year line of 1901, the first year. Fix it!\n"},
+      {"a line after the only block", "GP1\n" + year(1901) + year(1902) + year(1903) + "END\n",
+       head + "5, after the year 1903: " + unreadable + " END\n" + no_title +
+           "no year line of 1901, the first year, follows it. Fix it!\n"},
+      {"block 2 starting with another year",
+       "GP1\n" + year(1901) + year(1902) + year(1903) + "GP2\n" + year(1902) + year(1901) +
+           year(1903),
+       head + "5, after the year 1903: " + unreadable + " GP2\n" + no_title +
+           "line 6 after it is not a year line of 1901, the first year. Fix it!\n"},
+      {"a blank line between blocks 1 and 2",
+       "GP1\n" + year(1901) + year(1902) + year(1903) + "\n" + b2,
+       head + "5, after the year 1903: the line is blank.\n" + no_title +
+           "line 6 after it is not a year line of 1901, the first year. Fix it!\n"},
+      {"a first block without year lines", "GP1\n" + b2,
+       head + "2, after its title: " + unreadable + " GP2\n" +
+           " > The first block holds no year line. Fix it!\n"},
+      // Accepted: a blank title of block 2, a title that reads as numbers, blank lines at
+      // the end of the file.
+      {"a blank title of block 2",
+       "GP1\n" + year(1901) + year(1902) + year(1903) + "\n" + year(1901) + year(1902) + year(1903),
+       ""},
+      {"a title of block 2 read as numbers",
+       "GP1\n" + year(1901) + year(1902) + year(1903) + year(1950) + year(1901), ""},
+      {"blank lines at the end", "GP1\n" + year(1901) + year(1902) + year(1903) + "\n  \n\n", ""},
+  };
+  vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vok::test::write_file(dir / "f.txt", c.text);
+    open("f.txt");
+    const std::size_t before = con_.text().size();
+    int n = 0, first = 0, last = 0;
+    const auto count = [&] { vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, fmt); };
+    if (c.message.empty()) {
+      count();
+      EXPECT_EQ(n, 3);
+      EXPECT_EQ(first, 1901);
+      EXPECT_EQ(last, 1903);
+      EXPECT_EQ(con_.text().substr(before), "");
+    } else {
+      EXPECT_EQ(ends_with(vok::EndKind::validation, count).substr(before), c.message);
+    }
     vok::rl::close(unit);
   }
 }

@@ -232,6 +232,40 @@ TEST_F(FixedLines, AcceptedValues) {
   }
 }
 
+// Echoes of accepted values print every value in full: a field too narrow for it is
+// widened for that value alone, and values that fit keep their fields.
+TEST_F(FixedLines, EchoesShowAcceptedValuesInFull) {
+  struct Case {
+    int line;
+    std::string text;
+    std::string echo;
+  } cases[] = {
+      // The divisor of the season's mean: f3.1, then widened for 10.0 and more.
+      {11, "00000113", "\n tmo,ism,iem,nmo:    8   6   8   3  3.0\n"},
+      {11, "000000000111111111112", "\n tmo,ism,iem,nmo:   21  10  21  12  1.0\n"},
+      {11, "000000000111111111113", "\n tmo,ism,iem,nmo:   21  10  21  12  12.0\n"},
+      {11, "111111111111111111111113", "\n tmo,ism,iem,nmo:   24   1  24  24  24.0\n"},
+      // The spline periods of the tree-ring high-pass filter (i5) and of the variance
+      // stabilisation (i4), up to the largest integer the line can hold.
+      {16, "99999", "\n Spline hi-pass filtering applied to tree rings: 99999 years\n"},
+      {16, "2147483647", "\n Spline hi-pass filtering applied to tree rings: 2147483647 years\n"},
+      {18, "9999", "\n Stabilized reconstruction variance using a 9999-yr spline.\n"},
+      {18, "10000", "\n Stabilized reconstruction variance using a 10000-yr spline.\n"},
+      {18, "2147483647", "\n Stabilized reconstruction variance using a 2147483647-yr spline.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);
+    auto ls = lines();
+    ls[static_cast<std::size_t>(c.line - 1)] = c.text;
+    const std::size_t before = con_.text().size();
+    ASSERT_FALSE(read(ls).has_value()) << con_.text();
+    const std::string text = con_.text().substr(before);
+    EXPECT_NE(text.find(c.echo), std::string::npos) << text;
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    vok::rl::close_all();
+  }
+}
+
 // The stops of the fixed lines and the kind of end each takes.
 TEST_F(FixedLines, Stops) {
   struct Case {
