@@ -215,15 +215,9 @@ bool calibrate_nest(const NestContext &ctx, const NestYears &nest, const NestPre
     std::copy(s, s + N, md.selected.col(d));
   }
   md.work.assign(N, K);
-  // hatmat writes every cell it reads (the k by k block, then the diagonal), so the square
-  // buffer only grows and is never cleared: an N by N reset per nest would dominate.
-  const int side = std::max(N, K);
-  if (md.hat.rows() < side)
-    md.hat.assign(side, side);
-  hatmat(md.selected, md.work, md.hat, K, N, n, md.cal_row - 1);
+  md.hat.assign(K, K);
   md.leverage.assign(N);
-  for (int t = 1; t <= N; ++t)
-    md.leverage(t) = md.hat(t, t);
+  hatmat(md.selected, md.work, md.hat, K, N, n, md.cal_row - 1, md.leverage);
 
   if (pp.kboot == 1 && nest.number == 1)
     write_chronology_use(ctx, cols, md);

@@ -37,12 +37,14 @@ float narrow(double x) {
 } // namespace
 
 // hatmat: leverage of every year of a nest. In: X(1..N, 1..k) the scores over the nest,
-// calibration rows o+1..o+n. Out: H(t,t) = x_t' (Xc'Xc)^-1 x_t for t = 1..N; Q = X (Xc'Xc)^-1.
-// The cross-products are summed in double and rounded once; Xc'Xc is inverted by crout in
-// double; the two products after it are single precision. Only the diagonal of the final
-// product is formed: each element is an independent sum, so the values are those of the
-// whole N by N matrix, at k N instead of k N^2 operations.
-void hatmat(const Mat<float> &X, Mat<float> &Q, Mat<float> &H, int k, int N, int n, int o) {
+// calibration rows o+1..o+n. Out: lev(t) = x_t' (Xc'Xc)^-1 x_t for t = 1..N; H(1..k, 1..k)
+// = (Xc'Xc)^-1; Q = X (Xc'Xc)^-1. The cross-products are summed in double and rounded once;
+// Xc'Xc is inverted by crout in double; the two products after it are single precision.
+// Only the diagonal of the final product is formed: each element is an independent sum, so
+// the values are those of the whole N by N matrix, at k N instead of k N^2 operations and
+// in N values instead of N^2.
+void hatmat(const Mat<float> &X, Mat<float> &Q, Mat<float> &H, int k, int N, int n, int o,
+            Vec<float> &lev) {
   for (int i = 1; i <= k; ++i)
     for (int j = 1; j <= k; ++j) {
       double sum = 0.0;
@@ -63,7 +65,7 @@ void hatmat(const Mat<float> &X, Mat<float> &Q, Mat<float> &H, int k, int N, int
     float sum = 0.0f;
     for (int l = 1; l <= k; ++l)
       sum = sum + Q(t, l) * X(t, l);
-    H(t, t) = sum;
+    lev(t) = sum;
   }
 }
 

@@ -10,12 +10,13 @@ namespace vok {
 
 constexpr int crout_max_order = 500;
 
-// Hat matrix of the scores X(1..N, 1..k) with the calibration years at rows o+1..o+n:
-// H = X (Xc'Xc)^-1 X'. Out: H(t,t), t = 1..N, the leverage of year t; only the diagonal is
-// formed (off the diagonal H keeps the inverse of Xc'Xc in its leading k by k block).
-// Q(1..N, 1..k) is scratch (X (Xc'Xc)^-1 on return). H needs max(N, k) rows and columns.
+// Leverage of the scores X(1..N, 1..k) with the calibration years at rows o+1..o+n: the
+// diagonal of the hat matrix X (Xc'Xc)^-1 X'. Out: lev(t), t = 1..N, the leverage of year t;
+// H(1..k, 1..k) the inverse of Xc'Xc (H needs k rows and columns, lev N values); only the
+// diagonal of the hat matrix is formed. Q(1..N, 1..k) is scratch (X (Xc'Xc)^-1 on return).
 // A singular Xc'Xc gives very large leverages; a zero row ends the run (see croutlu).
-void hatmat(const Mat<float> &X, Mat<float> &Q, Mat<float> &H, int k, int N, int n, int o);
+void hatmat(const Mat<float> &X, Mat<float> &Q, Mat<float> &H, int k, int N, int n, int o,
+            Vec<float> &lev);
 
 // Inverts A(1..k, 1..k) in place (double precision inside, rounded on return) and gives its
 // determinant. An order above 500 pauses with a message and ends the run (RunEnd numerical).
