@@ -902,8 +902,11 @@ long mark(int unit) {
   auto it = g_units.find(unit);
   if (it == g_units.end()) return 0;
   UnitState &u = it->second;
-  flush_or_fail(unit, u);
+  // Only a unit last written can hold unwritten output. A unit that is read is not flushed:
+  // that would drop its read buffer and the C library's cached offset, so the records after
+  // the mark would be read again from the file and every offset asked of the kernel.
   if (u.mode != Mode::writing) return tell(u);
+  flush_or_fail(unit, u);
   std::fseek(u.fp, 0, SEEK_END);
   u.pos = std::ftell(u.fp);
   return u.pos;

@@ -628,6 +628,38 @@ TEST(RecordFiles, CutBackToAMark) {
   EXPECT_EQ(read_file(implicit), "");
 }
 
+// A mark of a unit being read is the offset of its next record and leaves the reading
+// where it was (the unit is not flushed, so nothing is read twice or skipped); a seek to a
+// mark reads that record again, and a write after reads starts there.
+TEST(RecordFiles, MarksOfAUnitBeingRead) {
+  ScratchDir dir;
+  const std::string path = dir.file("marks.txt");
+  write_file(path, "ab\r\ncd\ref\ngh");
+  ASSERT_TRUE(rl::open(47, path, rl::Status::old));
+  const struct {
+    long mark;
+    const char *record;
+  } steps[] = {{0, "ab"}, {4, "cd"}, {7, "ef"}, {10, "gh"}};
+  for (const auto &st : steps) {
+    EXPECT_EQ(rl::mark(47), st.mark) << st.record;
+    EXPECT_EQ(rl::mark(47), st.mark) << "a second mark, " << st.record;
+    std::string s;
+    ASSERT_TRUE(rl::read(47, "(a)", rl::CharVar{&s, 2}).ok()) << st.record;
+    EXPECT_EQ(s, st.record);
+  }
+  std::string s;
+  EXPECT_TRUE(rl::read(47, "(a)", rl::CharVar{&s, 2}).eof());
+  EXPECT_EQ(rl::mark(47), 12) << "at the end of the file";
+  rl::seek(47, 4);
+  ASSERT_TRUE(rl::read(47, "(a)", rl::CharVar{&s, 2}).ok());
+  EXPECT_EQ(s, "cd");
+  EXPECT_EQ(rl::mark(47), 7);
+  rl::write(47, "(a)", "XY");
+  EXPECT_EQ(rl::mark(47), 11) << "a written unit: the end of what it holds";
+  rl::close(47);
+  EXPECT_EQ(read_file(path), "ab\r\ncd\rXY\r\n");
+}
+
 TEST(RecordFiles, OldRequiresTheFile) {
   ScratchDir dir;
   const std::string path = dir.file("missing.txt");
