@@ -623,6 +623,23 @@ bool same_file_as(const std::string &a, const std::string &b, const struct stat 
   return b_stat && sa.st_dev == b_stat->st_dev && sa.st_ino == b_stat->st_ino;
 }
 
+// A file the run writes (status "unknown") must not be one already connected to another
+// unit under some other name (a link, another path to it): the second connection would end
+// the first, and the results written there would be lost. The stop names both names. What
+// is compared is the identity of the files the other units hold open, whatever their names
+// lead to now.
+void refuse_open_file(int unit, const std::string &name, const struct stat &name_stat) {
+  for (const auto &[other, u] : g_units) {
+    struct stat held;
+    if (other == unit || !u.fp || ::fstat(fileno(u.fp), &held) != 0) continue;
+    if (held.st_dev != name_stat.st_dev || held.st_ino != name_stat.st_ino) continue;
+    rl::write(console_out,
+              "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN AS ',a)",
+              name, u.name);
+    throw RunEnd(EndKind::fatal, "a result file is already open under another name");
+  }
+}
+
 // Reports a file that could not be written, flushed or closed (after ending a pending
 // prompt line on the console).
 void report_write_failure(const std::string &name) {
@@ -842,10 +859,9 @@ bool open(int unit, std::string_view name_in, Status status) {
   const bool exists = ::stat(name.c_str(), &name_stat) == 0;
   const struct stat *known = exists ? &name_stat : nullptr;
   auto it = g_units.find(unit);
-  if (it != g_units.end()) {
-    if (same_file_as(it->second.name, name, known)) return true;
-    close_or_fail(it, false);
-  }
+  if (it != g_units.end() && same_file_as(it->second.name, name, known)) return true;
+  if (status == Status::unknown && exists) refuse_open_file(unit, name, name_stat);
+  if (it != g_units.end()) close_or_fail(it, false);
   for (auto jt = g_units.begin(); jt != g_units.end();) {
     auto cur = jt++;
     if (same_file_as(cur->second.name, name, known)) close_or_fail(cur, false);

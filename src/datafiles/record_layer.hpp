@@ -113,8 +113,10 @@ enum class Status { unknown, old };
 // file or opens an existing one, which is truncated only at the first write; "old"
 // requires the file. Returns false when the file cannot be opened (the caller's failure
 // branch). Opening a unit already connected to the same file keeps its position; one
-// connected to another file is closed first. A file connected to another unit is closed
-// there first, so one file is never connected to two units.
+// connected to another file is closed first. One file is never connected to two units:
+// an "unknown" open of a file that another unit holds open (under the same or another
+// name: a link, another path) stops the run with a console message naming both names
+// (RunEnd fatal), since that file is written; an "old" open closes the other unit first.
 bool open(int unit, std::string_view name, Status status);
 // Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
 void close(int unit, bool remove_file = false);

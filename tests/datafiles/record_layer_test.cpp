@@ -888,6 +888,105 @@ TEST(RecordFiles, ReopeningAUnitOnAnotherFileClosesTheFirst) {
   EXPECT_EQ(read_file(second), "two\r\n");
 }
 
+// A file written under one name while another unit holds it under another name (a symbolic
+// or hard link, another path) would end that unit's connection and lose what it wrote: the
+// open stops the run naming both, before either file is touched. Unit 40 holds the first
+// name (written to, or only opened: "unknown" truncates at the first write); unit 41 then
+// opens the second.
+TEST(RecordFiles, AWrittenFileIsNeverOpenUnderASecondName) {
+  const auto symlink_to = [](const char *target, const char *link) {
+    return [=] { fs::create_symlink(target, link); };
+  };
+  const auto hard_link_to = [](const char *target, const char *link) {
+    return [=] { fs::create_hard_link(target, link); };
+  };
+  const auto nothing = [] {};
+  struct Case {
+    const char *what;
+    const char *first, *second;
+    std::function<void()> before; // before unit 40 opens the first name
+    std::function<void()> after;  // after it
+    bool written;                 // unit 40 has written a record
+    bool stops;
+  } cases[] = {
+      {"a symbolic link from a result name to the listing", "run_out.txt", "PDSI_Act_JJA.txt",
+       nothing, symlink_to("run_out.txt", "PDSI_Act_JJA.txt"), true, true},
+      {"a hard link from a result name to the listing", "run_out.txt", "PDSI_Act_JJA.txt",
+       nothing, hard_link_to("run_out.txt", "PDSI_Act_JJA.txt"), true, true},
+      {"a symbolic link between two result names, the first only opened", "a_recon.txt",
+       "a_boots.txt", [] { write_file("a_recon.txt", "old\n"); },
+       symlink_to("a_recon.txt", "a_boots.txt"), false, true},
+      {"a hard link between two result names, the first only opened", "a_recon.txt",
+       "a_boots.txt", [] { write_file("a_recon.txt", "old\n"); },
+       hard_link_to("a_recon.txt", "a_boots.txt"), false, true},
+      {"a dangling link opened first: the file it creates is the second name", "a_recon.txt",
+       "a_boots.txt", symlink_to("a_boots.txt", "a_recon.txt"), nothing, true, true},
+      {"another path to the same file", "run_out.txt", "./run_out.txt", nothing, nothing, true,
+       true},
+      {"the first name renamed to the second: the file held open counts, not its old name",
+       "a_recon.txt", "a_boots.txt", nothing,
+       [] { fs::rename("a_recon.txt", "a_boots.txt"); }, true, true},
+      {"another file", "run_out.txt", "PDSI_Act_JJA.txt", nothing, nothing, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir(ScratchDir::enter);
+    ConsoleCapture con;
+    c.before();
+    ASSERT_TRUE(rl::open(40, c.first, rl::Status::unknown));
+    if (c.written)
+      rl::write(40, "(a)", "listing");
+    c.after();
+    const std::string kept = c.written ? "listing\r\n" : "old\n";
+    if (!c.stops) {
+      EXPECT_TRUE(rl::open(41, c.second, rl::Status::unknown));
+      EXPECT_TRUE(rl::is_open(40) && rl::is_open(41));
+      rl::close_all();
+      EXPECT_EQ(read_file(c.first), kept);
+      continue;
+    }
+    try {
+      rl::open(41, c.second, rl::Status::unknown);
+      ADD_FAILURE() << "no stop";
+    } catch (const vok::RunEnd &e) {
+      EXPECT_EQ(e.kind, vok::EndKind::fatal);
+    }
+    EXPECT_EQ(con.text(), std::string("\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ") +
+                              c.second + " IS ALREADY OPEN AS " + c.first + "\n");
+    EXPECT_TRUE(rl::is_open(40));
+    EXPECT_FALSE(rl::is_open(41));
+    EXPECT_TRUE(rl::close_all());
+    EXPECT_EQ(read_file(c.second), kept) << "the file under the second name as it was";
+  }
+}
+
+// A unit opened again on its own file, under its name or through a link, keeps its
+// position; a file whose unit has been closed may be opened under another name; an "old"
+// open (a file read) still ends the other unit's connection.
+TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
+  ScratchDir dir(ScratchDir::enter);
+  ConsoleCapture con;
+  fs::create_symlink("run_out.txt", "link.txt");
+  ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::unknown));
+  rl::write(40, "(a)", "one");
+  ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::unknown));
+  rl::write(40, "(a)", "two");
+  ASSERT_TRUE(rl::open(40, "link.txt", rl::Status::unknown));
+  rl::write(40, "(a)", "three");
+  rl::close(40);
+  EXPECT_EQ(read_file("run_out.txt"), "one\r\ntwo\r\nthree\r\n");
+
+  ASSERT_TRUE(rl::open(41, "link.txt", rl::Status::unknown));
+  rl::write(41, "(a)", "anew");
+  ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::old));
+  EXPECT_FALSE(rl::is_open(41)) << "an old open closes the other unit";
+  std::string s;
+  ASSERT_TRUE(rl::read(40, "(a)", rl::CharVar{&s, 4}).ok());
+  EXPECT_EQ(s, "anew");
+  rl::close(40);
+  EXPECT_EQ(con.text(), "");
+}
+
 TEST(RecordFiles, UnopenedUnitGoesToItsRegisteredName) {
   ScratchDir dir;
   const std::string path = dir.file("table57.txt");

@@ -1,7 +1,7 @@
 // Whole runs on how result files are written: a file that cannot be written ends the run
-// as a fatal exit, no result file replaces an input of the run, Tests never share result
-// files, the name fields hold what they name, and the runtime parameters lines are all
-// checked before the first Test.
+// as a fatal exit, no result file replaces an input of the run or another file the run
+// holds open, Tests never share result files, the name fields hold what they name, and the
+// runtime parameters lines are all checked before the first Test.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -367,6 +367,39 @@ TEST(ResultFilesRun, NoResultFileReplacesAnInput) {
     EXPECT_EQ(read_file(dir / c.input), before);
     EXPECT_EQ(count_of(r.out, "PDSI GRID POINT") > 0 || count_of(r.out, "\n     1     1  ") > 0,
               c.tests_run);
+  }
+}
+
+// A leftover link from the actual-data table's name to the run listing's, on the example
+// network: the run stops with the fatal exit naming both names when the table is opened,
+// and the listing and every other file are those of a run without the link.
+TEST(ResultFilesRun, AResultNameLinkedToTheListingStopsTheRun) {
+  const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
+  const std::string listing = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_out.txt";
+  const std::string answers = read_file(example / "answers.txt");
+  ScratchDir ref, dir;
+  for (const ScratchDir *d : {&ref, &dir})
+    for (const auto &e : fs::directory_iterator(example))
+      fs::copy_file(e.path(), *d / e.path().filename().string());
+  const auto clean = run_program(boot_exe, ref, answers);
+  ASSERT_EQ(clean.status, 0) << clean.out;
+
+  fs::create_symlink(listing, dir / "PDSI_Act_JJA.txt");
+  const auto r = run_program(boot_exe, dir, answers);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: "
+                            "PDSI_Act_JJA.txt IS ALREADY OPEN AS " +
+                                listing + "\n" + fatal_pause + "\n"),
+            1)
+      << r.out;
+  EXPECT_TRUE(fs::is_symlink(dir / "PDSI_Act_JJA.txt"));
+  const auto want = files_in(ref);
+  const auto got = files_in(dir);
+  ASSERT_TRUE(want.count(listing));
+  for (const auto &[name, text] : want) {
+    if (name != "PDSI_Act_JJA.txt") {
+      EXPECT_TRUE(got.count(name) && got.at(name) == text) << name << " differs or is missing";
+    }
   }
 }
 
