@@ -120,15 +120,26 @@ measured() {
     END { print s, kb }' "$scratch/run/$1-$2-$3.time"
 }
 
-# same CASE: whether every file the two builds' first runs wrote is byte-identical.
+# same CASE: whether every file the two builds' first runs wrote is byte-identical; else
+# the files that differ, or that only one of the runs wrote.
 same() {
-  local a=$scratch/run/$1-current-1 b=$scratch/run/$1-base-1 f
-  [ "$(cd "$a" && find . -type f | sort)" = "$(cd "$b" && find . -type f | sort)" ] ||
-    { echo "differ: the runs wrote different files"; return; }
+  local a=$scratch/run/$1-current-1 b=$scratch/run/$1-base-1 f differ=()
   while IFS= read -r -d '' f; do
-    cmp -s "$a/$f" "$b/$f" || { echo "differ: ${f#./}"; return; }
-  done < <(cd "$a" && find . -type f -print0)
-  echo identical
+    if [ ! -e "$b/$f" ]; then
+      differ+=("${f#./} (current only)")
+    elif ! cmp -s "$a/$f" "$b/$f"; then
+      differ+=("${f#./}")
+    fi
+  done < <(cd "$a" && find . -type f -print0 | sort -z)
+  while IFS= read -r -d '' f; do
+    [ -e "$a/$f" ] || differ+=("${f#./} (base only)")
+  done < <(cd "$b" && find . -type f -print0 | sort -z)
+  if [ ${#differ[@]} -eq 0 ]; then
+    echo identical
+  else
+    local IFS=,
+    echo "differ: ${differ[*]}"
+  fi
 }
 
 printf '\n%-15s %-8s %9s %9s %9s %9s  %s\n' run build seconds "peak MB" "time x" "memory x" \
