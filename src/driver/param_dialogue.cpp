@@ -8,6 +8,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/test_setup.hpp"
 
 namespace vok {
 
@@ -263,12 +264,19 @@ template <class Ask> int ask_int_of(Ask ask, std::initializer_list<int> allowed)
 
 // The fourteen questions of one Test. Every numeric reply is bounded by its range and by
 // the width of its field in the line (DIST i7, MINS i5, MINFY i7, MINC i6, HPLP 5
-// characters, NBOOT i8).
+// characters, NBOOT i8). A DVAR that cannot begin a file name is asked again.
 TestLine ask_test_line(int replication_limit) {
   TestLine t;
 
-  prompt("Enter 4 char climate variable, like PDSI", true);
-  t.dvar = read_line(4);
+  for (;;) {
+    prompt("Enter 4 char climate variable, like PDSI", true);
+    t.dvar = read_line(4);
+    if (dvar_admissible(t.dvar, rl::last_tab_column()))
+      break;
+    show({"The climate variable begins every result file name: no /, \\ or control",
+          "characters. Try again."},
+         true);
+  }
 
   t.dist = ask_int_in([] { prompt("Enter search radius for finding tree rings"); }, 0, 9999999);
   t.mins = ask_int_in([] { prompt("Enter minimum number of series to find"); }, 1, 99999);

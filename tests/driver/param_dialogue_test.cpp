@@ -297,6 +297,15 @@ TEST_F(Dialogue, RefusedRepliesAreAskedAgain) {
        "PDSI    500    1   1800     5     0      2     90      2      2      2   0.000      0"
        "       0",
        ""},
+      {"DVAR that is no name: a path, a slash, a backslash, control characters",
+       s_dvar,
+       {"../P", "a/b", "/", "a\\b", std::string("P\0SI", 4), "PD\tI", "P\x7fSI", "\x1b[2J", "PDSI"},
+       20,
+       "PDSI    500    1   1800     5     0      2     90      2      2      2   0.000      0"
+       "       0",
+       "",
+       "The climate variable begins every result file name: no /, \\ or control\n"
+       " characters. Try again."},
       {"DIST: slash, negative, wider than i7",
        s_dist,
        {"/", "-1", "10000000", "9999999"},
