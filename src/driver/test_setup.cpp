@@ -116,9 +116,9 @@ void echo_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
 // name fields hold: anything else would crash a later stage, give every per-Test file
 // one name or write a name that does not say what the Test ran with.
 void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
-  const auto refuse = [&](std::string_view fmt, const auto &value) {
+  const auto refuse = [&](std::string_view fmt, const auto &...values) {
     echo_line(ntest, rs, l);
-    rl::write(rl::console_out, fmt, value);
+    rl::write(rl::console_out, fmt, values...);
     stop(EndKind::validation);
   };
   const auto text = [](int v) { return std::to_string(v); };
@@ -130,10 +130,12 @@ void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
     refuse("(/1x,'Inadmissible NTAIL:',i7,'. Must be -1, 1 or 2. Fix it!')", l.ntail);
   if (l.scale != 1 && l.scale != 2)
     refuse("(/1x,'Inadmissible SCALE:',i7,'. Must be 1 or 2. Fix it!')", l.scale);
-  if (l.dist < 0 || l.dist > 99999)
-    refuse("(/1x,'Inadmissible DIST: ',a,'. Must be 0 to 99999. Fix it!')", text(l.dist));
-  if (l.mins < 0 || l.mins > 999)
-    refuse("(/1x,'Inadmissible MINS: ',a,'. Must be 0 to 999. Fix it!')", text(l.mins));
+  if (l.dist < 0 || l.dist > dist_max)
+    refuse("(/1x,'Inadmissible DIST: ',a,'. Must be 0 to ',a,'. Fix it!')", text(l.dist),
+           text(dist_max));
+  if (l.mins < 0 || l.mins > mins_max)
+    refuse("(/1x,'Inadmissible MINS: ',a,'. Must be 0 to ',a,'. Fix it!')", text(l.mins),
+           text(mins_max));
   if (l.screen < -99 || l.screen > 99)
     refuse("(/1x,'Inadmissible SCREEN: ',a,'. Must be -99 to 99. Fix it!')", text(l.screen));
   if (!(l.wgt >= 0.0f && l.wgt <= 9.99f))

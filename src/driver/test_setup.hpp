@@ -61,6 +61,11 @@ struct RuntimeLine {
   int nboot = 0;    // maximum-entropy bootstrap replicates
 };
 
+// Largest DIST and MINS a runtime parameters line may hold: the result names give them 5
+// and 3 digits. The Test set-up refuses larger values and the dialogue asks again.
+inline constexpr int dist_max = 99999;
+inline constexpr int mins_max = 999;
+
 // DVAR begins the name of every result file, so it must be a name: false when it holds
 // "/" or "\" (results in another folder) or a control character (a NUL byte cuts a
 // name short). `tab_column` is the column of a TAB in the record DVAR was read from, before
