@@ -999,6 +999,8 @@ const std::string &last_error() { return g_last_error; }
 
 int last_tab_column() { return g_tab_column; }
 
+bool console_intact() { return std::fflush(con_out()) == 0 && !std::ferror(con_out()); }
+
 void pause(std::string_view text) {
   if (!g_con_pending.empty()) {
     con_put("\n");

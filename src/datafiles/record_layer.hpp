@@ -196,4 +196,8 @@ int len_trim(std::string_view s);
 // Redirects console input and output (defaults: stdin and stdout). Used by tests.
 void set_console(std::FILE *in, std::FILE *out);
 
+// Flushes the console output. False when a write to it has failed (a full disk, a closed
+// descriptor): the console record of the run is then incomplete.
+bool console_intact();
+
 } // namespace vok::rl
