@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,6 +271,24 @@ void check_test_limit(int ntest, int mxtst) {
   stop(EndKind::limit);
 }
 
+// With two Tests or more the Test-comparison files copy the parameter file, read again
+// from its start after the last Test. A file that cannot be read again (a pipe, a FIFO)
+// stops the run before the first Test rather than leave them without the copy.
+void check_rereadable(const TestRun &run) {
+  if (run.lines.size() < 2)
+    return;
+  const std::string name = rl::unit_name(units::params);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(name, ec))
+    return;
+  rl::write(rl::console_out,
+            "(/1x,'The runtime parameters file ',a,' is not a regular file and cannot be read'/"
+            "1x,'again, but the Test-comparison files of a run of ',a,' Tests copy it.'/"
+            "1x,'Save it as a file and name that file. Fix it!')",
+            name, std::to_string(run.lines.size()));
+  stop(EndKind::validation);
+}
+
 // Reads every runtime parameters line before the first Test and checks each: a line that
 // does not read (fatal exit), more lines than mxtst or |NBOOT| above mxb (limit exit), a
 // refused field or DVAR (validation stop). A refused line is echoed with its Test number before
@@ -292,6 +311,7 @@ void read_all_lines(const RunState &st, const RunSettings &rs, TestRun &run) {
     check_line(ntest, rs, line);
     run.lines.push_back(line);
   }
+  check_rereadable(run);
 }
 
 // Counts the climate years and puts unit 9 at the first grid point to process.

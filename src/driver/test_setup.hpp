@@ -208,8 +208,8 @@ void parlbl(int item, int value, std::string &label);
 // first grid point to process, `ts` holds the Test and `run` its count. Ends the run
 // (RunEnd): at the first call, a line that does not read (fatal), more Tests than mxtst
 // or |NBOOT| above mxb (limit), ARMOD, NLAG, NTAIL or SCALE outside their values, DIST,
-// MINS, SCREEN or WGT outside what the file names hold, or a DVAR that is no name
-// (validation); at any Test, a
+// MINS, SCREEN or WGT outside what the file names hold, a DVAR that is no name, or two
+// lines or more in a parameter file that cannot be read again (validation); at any Test, a
 // calibration or verification period beyond the climate years (validation) or a result
 // name that is an input of the run (fatal).
 bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,

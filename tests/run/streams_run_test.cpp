@@ -1,5 +1,7 @@
-// Whole runs whose standard output cannot be written: they may not end with status 0 while
-// the console record is lost.
+// Whole runs whose streams are not ordinary files: a standard output that cannot be
+// written, and a runtime parameter file that is a pipe. Neither may end with status 0 while
+// the console record or a copy of the parameter file is lost.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -114,6 +116,45 @@ TEST(StreamsRun, StandardOutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_TRUE(it->second == text) << name << " differs from the ordinary run's";
       }
     }
+  }
+}
+
+// A parameter file that is a FIFO is read once. With one Test the run needs nothing more;
+// with two the Test-comparison files would copy it, so the run stops before Test 1 with a
+// message instead of writing them without the copy.
+TEST(StreamsRun, ParameterFileThatCannotBeReadAgain) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> tests;
+    int status;
+  } cases[] = {
+      {"one Test", {line_with_dist(500)}, 0},
+      {"two Tests", {line_with_dist(500), line_with_dist(600)}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    prepare(dir, c.tests, "params_text.txt");
+    ASSERT_EQ(::mkfifo((dir / "params.txt").c_str(), 0600), 0);
+    // The writer is started in the background; the run opens the FIFO and reads it through.
+    const auto r =
+        run_shell(dir, use_params, "(cat params_text.txt > params.txt &);", "> vok_stdout.txt");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(count_of(r.out, "*** Exit VOK_r4k1m7x_ZADovi ***"), 1) << r.out;
+      continue;
+    }
+    EXPECT_NE(r.out.find("\n The runtime parameters file params.txt is not a regular file and "
+                         "cannot be read\n again, but the Test-comparison files of a run of 2 "
+                         "Tests copy it.\n Save it as a file and name that file. Fix it!\n \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count_of(r.out, " Test:   1"), 0) << r.out;
+    auto files = files_in(dir);
+    files.erase("params_text.txt");
+    for (const std::string &f : inputs)
+      files.erase(f);
+    EXPECT_TRUE(files.empty()) << files.begin()->first;
   }
 }
 
