@@ -55,7 +55,8 @@ struct ParsedSeries {
 // search would: the start of every record and, for each text found in columns 53-77 (the
 // site name a search compares), the records that hold it in ascending order. The series
 // parsed from it are kept by their first record. It stays valid while the file keeps its
-// path, inode, size and modification time.
+// path, inode, size, modification time and change time (a rewrite that restores the
+// modification time still changes the change time).
 struct FileIndex {
   struct stat id {};
   std::vector<long> starts; // byte offset of record r at index r; the end of the file last
@@ -79,7 +80,8 @@ struct FileIndex {
 
 bool same_identity(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // The indexes of the chronology files read in this process, by absolute path.

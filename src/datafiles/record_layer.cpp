@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g_last_error;
+// Column of the first TAB of the last record read, before its expansion; 0 for none.
+int g_tab_column = 0;
 
 // Longest input record accepted; a longer one is a read error, not unbounded memory.
 constexpr std::size_t max_record = 16u << 20;
@@ -514,7 +516,9 @@ ReadResult dispatch_read(std::string_view fmt, const std::vector<InItem> &items,
 // Records of text files
 
 void expand_tabs(std::string &s) {
-  if (s.find('\t') == std::string::npos) return;
+  const std::size_t tab = s.find('\t');
+  if (tab == std::string::npos) return;
+  g_tab_column = static_cast<int>(tab) + 1;
   std::string o;
   o.reserve(s.size() + 16);
   for (char c : s) {
@@ -533,6 +537,7 @@ void expand_tabs(std::string &s) {
 int get_record(std::FILE *fp, std::string &rec, long &used) {
   rec.clear();
   used = 0;
+  g_tab_column = 0;
   int c;
   bool any = false;
   while ((c = getc_unlocked(fp)) != EOF) {
@@ -1010,6 +1015,10 @@ ReadResult iread_items(std::string_view text, std::string_view fmt,
 }
 
 const std::string &last_error() { return g_last_error; }
+
+int last_tab_column() { return g_tab_column; }
+
+bool console_intact() { return std::fflush(con_out()) == 0 && !std::ferror(con_out()); }
 
 void pause(std::string_view text) {
   if (!g_con_pending.empty()) {

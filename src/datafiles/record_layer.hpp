@@ -176,6 +176,10 @@ template <class... A> ReadResult iread(std::string_view text, std::string_view f
 // The reason of the last read error (for messages).
 const std::string &last_error();
 
+// Column of the first TAB in the last record read from a file or the console, counted in
+// the record as it stood before its TABs were expanded; 0 when it held none.
+int last_tab_column();
+
 // Pause: writes `text` as one console record and waits for Enter; returns at once at the
 // end of standard input.
 void pause(std::string_view text);
@@ -193,5 +197,9 @@ int len_trim(std::string_view s);
 
 // Redirects console input and output (defaults: stdin and stdout). Used by tests.
 void set_console(std::FILE *in, std::FILE *out);
+
+// Flushes the console output. False when a write to it has failed (a full disk, a closed
+// descriptor): the console record of the run is then incomplete.
+bool console_intact();
 
 } // namespace vok::rl

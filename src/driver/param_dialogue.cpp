@@ -8,6 +8,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/test_setup.hpp"
 
 namespace vok {
 
@@ -248,6 +249,23 @@ template <class Ask> int ask_int_in(Ask ask, int lo, int hi, bool nonzero = fals
   }
 }
 
+// Asks an integer question until the reply lies in [lo, hi], the range the Test set-up
+// accepts; a number outside it is refused with "`what` must be lo to hi`unit`. Try again."
+int ask_int_ranged(std::string_view text, std::string_view what, int lo, int hi,
+                   std::string_view unit = "") {
+  for (;;) {
+    prompt(text);
+    int v = 0;
+    if (!read_int(v))
+      continue;
+    if (v >= lo && v <= hi)
+      return v;
+    show({std::string(what) + " must be " + std::to_string(lo) + " to " + std::to_string(hi) +
+          std::string(unit) + ". Try again."},
+         true);
+  }
+}
+
 // Asks an integer question whose reply must be one of `allowed`.
 template <class Ask> int ask_int_of(Ask ask, std::initializer_list<int> allowed) {
   for (;;) {
@@ -261,17 +279,26 @@ template <class Ask> int ask_int_of(Ask ask, std::initializer_list<int> allowed)
   }
 }
 
-// The fourteen questions of one Test. Every numeric reply is bounded by its range and by
-// the width of its field in the line (DIST i7, MINS i5, MINFY i7, MINC i6, HPLP 5
-// characters, NBOOT i8).
+// The fourteen questions of one Test. Every numeric reply is bounded by the range the Test
+// set-up accepts and by the width of its field in the line (MINFY i7, MINC i6, HPLP 5
+// characters, NBOOT i8). A DVAR that cannot begin a file name is asked again.
 TestLine ask_test_line(int replication_limit) {
   TestLine t;
 
-  prompt("Enter 4 char climate variable, like PDSI", true);
-  t.dvar = read_line(4);
+  for (;;) {
+    prompt("Enter 4 char climate variable, like PDSI", true);
+    t.dvar = read_line(4);
+    if (dvar_admissible(t.dvar, rl::last_tab_column()))
+      break;
+    show({"The climate variable begins every result file name: no /, \\ or control",
+          "characters. Try again."},
+         true);
+  }
 
-  t.dist = ask_int_in([] { prompt("Enter search radius for finding tree rings"); }, 0, 9999999);
-  t.mins = ask_int_in([] { prompt("Enter minimum number of series to find"); }, 1, 99999);
+  t.dist = ask_int_ranged("Enter search radius for finding tree rings", "Search radius", 0,
+                          dist_max, " km");
+  t.mins = ask_int_ranged("Enter minimum number of series to find", "Minimum number of series", 1,
+                          mins_max);
   t.minfy =
       ask_int_in([] { prompt("Enter min age (max first year) series to use"); }, -999999, 9999999);
   t.minc = ask_int_in([] { prompt("Enter minimum chronology index sample size"); }, 1, 999999);

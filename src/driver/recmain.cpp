@@ -1,6 +1,11 @@
 #include "driver/recmain.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <iterator>
 
 #include "datafiles/record_layer.hpp"
@@ -134,9 +139,26 @@ int finish(EndKind kind) {
   return closed ? end_status(kind) : 1;
 }
 
+// A standard stream whose descriptor was closed before the run gets one on /dev/null, so
+// that no file the run opens takes its number: the console would be read from or written
+// into that file. Standard output gets it for reading only, so that its writes still fail
+// and the end of the run reports them.
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    const int held = ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 } // namespace
 
 int recmain(const Limits &lim) {
+  hold_standard_descriptors();
   RunState st;
   st.lim = lim;
   EndKind kind = EndKind::normal;
@@ -145,7 +167,14 @@ int recmain(const Limits &lim) {
   } catch (const RunEnd &e) {
     kind = e.kind;
   }
-  return finish(kind);
+  const int status = finish(kind);
+  // Whatever the end, a console record that could not be written in full fails the run.
+  if (!rl::console_intact()) {
+    std::fputs(" ERROR WRITING STANDARD OUTPUT: the console record of this run is incomplete.\n",
+               stderr);
+    return 1;
+  }
+  return status;
 }
 
 } // namespace vok

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ constexpr int name_len = 60;
 // Columns of a runtime parameters line that hold its fields.
 constexpr int line_columns = 93;
 constexpr int record_len = 1000;
+// Line of the parameter file that holds the column headers; the runtime parameters lines
+// follow it.
+constexpr int column_header_record = 19;
 
 // Stems of the per-Test files written without being opened by name (they take their
 // names from the Test's prefix, so that no Test overwrites another's tables).
@@ -68,13 +72,16 @@ void put_zero_filled(std::string &s, int first, int width, std::string_view fmt,
 
 // Reads the next runtime parameters line that is not blank. Returns false at the end of
 // the file; a line that does not read: message with the Test number `ntest` it would have
-// had, fatal exit.
-bool read_runtime_line(int ntest, RuntimeLine &line) {
+// had, fatal exit. `record` counts the records of the file read so far; `tab_column` is
+// that of the line read (rl::last_tab_column).
+bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_column) {
   std::string rec;
   for (;;) {
     const rl::ReadResult r = rl::read(units::params, "(a)", rl::CharVar{&rec, record_len});
     if (r.eof())
       return false;
+    ++record;
+    tab_column = rl::last_tab_column();
     bool ok = r.ok();
     if (ok && rl::len_trim(std::string_view(rec).substr(0, line_columns)) == 0)
       continue; // a blank line (a trailing empty line, say) is no Test
@@ -110,9 +117,9 @@ void echo_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
 // name fields hold: anything else would crash a later stage, give every per-Test file
 // one name or write a name that does not say what the Test ran with.
 void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
-  const auto refuse = [&](std::string_view fmt, const auto &value) {
+  const auto refuse = [&](std::string_view fmt, const auto &...values) {
     echo_line(ntest, rs, l);
-    rl::write(rl::console_out, fmt, value);
+    rl::write(rl::console_out, fmt, values...);
     stop(EndKind::validation);
   };
   const auto text = [](int v) { return std::to_string(v); };
@@ -124,14 +131,54 @@ void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
     refuse("(/1x,'Inadmissible NTAIL:',i7,'. Must be -1, 1 or 2. Fix it!')", l.ntail);
   if (l.scale != 1 && l.scale != 2)
     refuse("(/1x,'Inadmissible SCALE:',i7,'. Must be 1 or 2. Fix it!')", l.scale);
-  if (l.dist < 0 || l.dist > 99999)
-    refuse("(/1x,'Inadmissible DIST: ',a,'. Must be 0 to 99999. Fix it!')", text(l.dist));
-  if (l.mins < 0 || l.mins > 999)
-    refuse("(/1x,'Inadmissible MINS: ',a,'. Must be 0 to 999. Fix it!')", text(l.mins));
+  if (l.dist < 0 || l.dist > dist_max)
+    refuse("(/1x,'Inadmissible DIST: ',a,'. Must be 0 to ',a,'. Fix it!')", text(l.dist),
+           text(dist_max));
+  if (l.mins < 0 || l.mins > mins_max)
+    refuse("(/1x,'Inadmissible MINS: ',a,'. Must be 0 to ',a,'. Fix it!')", text(l.mins),
+           text(mins_max));
   if (l.screen < -99 || l.screen > 99)
     refuse("(/1x,'Inadmissible SCREEN: ',a,'. Must be -99 to 99. Fix it!')", text(l.screen));
   if (!(l.wgt >= 0.0f && l.wgt <= 9.99f))
     refuse("(/1x,'Inadmissible WGT: ',f9.3,'. Must be 0 to 9.99. Fix it!')", l.wgt);
+}
+
+// DVAR as a message shows it: a control character in caret notation ("^@" for NUL), and a
+// TAB at `tab_column` as "^I" in place of the blanks it became.
+std::string dvar_shown(std::string_view dvar, int tab_column) {
+  if (tab_column >= 1 && tab_column <= 4)
+    dvar = dvar.substr(0, static_cast<std::size_t>(tab_column - 1));
+  std::string o;
+  for (char c : dvar) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      o += '^';
+      o += static_cast<char>(u ^ 0x40);
+    } else {
+      o += c;
+    }
+  }
+  return tab_column >= 1 && tab_column <= 4 ? o + "^I" : o;
+}
+
+// A DVAR that cannot begin a file name: the line is echoed with its control characters
+// shown as "?", then the message names the line of the file.
+void check_dvar(int ntest, const RunSettings &rs, const RuntimeLine &l, int record,
+                int tab_column) {
+  if (dvar_admissible(l.dvar, tab_column))
+    return;
+  RuntimeLine shown = l;
+  for (char &c : shown.dvar)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  echo_line(ntest, rs, shown);
+  const std::string name = rl::unit_name(units::params);
+  rl::write(rl::console_out,
+            "(/1x,'Inadmissible DVAR \"',a,'\" on line ',a,' of ',a,'.'/1x,"
+            "'DVAR begins every result file name: no /, \\ or control characters. Fix it!')",
+            dvar_shown(l.dvar, tab_column), std::to_string(record),
+            name.substr(0, static_cast<std::size_t>(rl::len_trim(name))));
+  stop(EndKind::validation);
 }
 
 // "(/1x,a,' period',2i6," with each year's field widened when it does not fit.
@@ -224,17 +271,39 @@ void check_test_limit(int ntest, int mxtst) {
   stop(EndKind::limit);
 }
 
+// With two Tests or more the Test-comparison files copy the parameter file, read again
+// from its start after the last Test. A file that cannot be read again (a pipe, a FIFO)
+// stops the run before the first Test rather than leave them without the copy.
+void check_rereadable(const TestRun &run) {
+  if (run.lines.size() < 2)
+    return;
+  const std::string name = rl::unit_name(units::params);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(name, ec))
+    return;
+  rl::write(rl::console_out,
+            "(/1x,'The runtime parameters file ',a,' is not a regular file and cannot be read'/"
+            "1x,'again, but the Test-comparison files of a run of ',a,' Tests copy it.'/"
+            "1x,'Save it as a file and name that file. Fix it!')",
+            name, std::to_string(run.lines.size()));
+  stop(EndKind::validation);
+}
+
 // Reads every runtime parameters line before the first Test and checks each: a line that
 // does not read (fatal exit), more lines than mxtst or |NBOOT| above mxb (limit exit), a
-// refused field (validation stop). A refused line is echoed with its Test number before
+// refused field or DVAR (validation stop). A refused line is echoed with its Test number before
 // its message, so that no Test runs before a later line stops the run.
 void read_all_lines(const RunState &st, const RunSettings &rs, TestRun &run) {
   run.lines.clear();
-  for (RuntimeLine line; read_runtime_line(static_cast<int>(run.lines.size()) + 1, line);) {
+  int record = column_header_record;
+  int tab_column = 0;
+  for (RuntimeLine line;
+       read_runtime_line(static_cast<int>(run.lines.size()) + 1, line, record, tab_column);) {
     const int ntest = static_cast<int>(run.lines.size()) + 1;
     check_test_limit(ntest, st.lim.mxtst);
     if (line.save < 0 || line.save > 2) // silently: the echo shows the value used
       line.save = 1;
+    check_dvar(ntest, rs, line, record, tab_column);
     if (std::abs(line.nboot) > st.lim.mxb) {
       echo_line(ntest, rs, line);
       check_nboot_limit(line.nboot, st.lim.mxb);
@@ -242,6 +311,7 @@ void read_all_lines(const RunState &st, const RunSettings &rs, TestRun &run) {
     check_line(ntest, rs, line);
     run.lines.push_back(line);
   }
+  check_rereadable(run);
 }
 
 // Counts the climate years and puts unit 9 at the first grid point to process.
@@ -438,6 +508,17 @@ void init_test_run(const RunSettings &rs, const InputLists &lists, TestRun &run)
   run.params.set_period(6, {rs.ver_first, rs.ver_last});
   run.actual = Mat<float>();
   run.processed.assign(lists.grid.process.size(), 0);
+}
+
+bool dvar_admissible(std::string_view dvar, int tab_column) {
+  if (tab_column >= 1 && tab_column <= 4)
+    return false;
+  for (char c : dvar) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+      return false;
+  }
+  return true;
 }
 
 std::string file_tail(int armod, int hplp) {

@@ -61,6 +61,17 @@ struct RuntimeLine {
   int nboot = 0;    // maximum-entropy bootstrap replicates
 };
 
+// Largest DIST and MINS a runtime parameters line may hold: the result names give them 5
+// and 3 digits. The Test set-up refuses larger values and the dialogue asks again.
+inline constexpr int dist_max = 99999;
+inline constexpr int mins_max = 999;
+
+// DVAR begins the name of every result file, so it must be a name: false when it holds
+// "/" or "\" (results in another folder) or a control character (a NUL byte cuts a
+// name short). `tab_column` is the column of a TAB in the record DVAR was read from, before
+// the TAB was expanded (0 for none); a TAB within DVAR's four columns is refused too.
+bool dvar_admissible(std::string_view dvar, int tab_column);
+
 // Run parameter table: 20 rows of (value or first year, last year). Rows used:
 // 1 DIST, 2 MINS, 3 predictor prewhitening period, 4 predictand prewhitening period,
 // 5 calibration period, 6 verification period, 7 SCREEN, 8 NTAIL, 9-16 option switches
@@ -196,8 +207,9 @@ void parlbl(int item, int value, std::string &label);
 // per-Test files are open with their header lines, unit 9 stands at the title line of the
 // first grid point to process, `ts` holds the Test and `run` its count. Ends the run
 // (RunEnd): at the first call, a line that does not read (fatal), more Tests than mxtst
-// or |NBOOT| above mxb (limit), ARMOD, NLAG, NTAIL or SCALE outside their values or DIST,
-// MINS, SCREEN or WGT outside what the file names hold (validation); at any Test, a
+// or |NBOOT| above mxb (limit), ARMOD, NLAG, NTAIL or SCALE outside their values, DIST,
+// MINS, SCREEN or WGT outside what the file names hold, a DVAR that is no name, or two
+// lines or more in a parameter file that cannot be read again (validation); at any Test, a
 // calibration or verification period beyond the climate years (validation) or a result
 // name that is an input of the run (fatal).
 bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -715,6 +717,44 @@ TEST(Rdcrns, IndexAgreesWithTheRecordByRecordSearch) {
       }
     }
   }
+}
+
+// A chronology file rewritten between two grid points with other values, the same size and
+// its modification time put back (as a copy tool that keeps times does): the second point
+// reads the new values. Only the change time tells the two contents apart.
+TEST(Rdcrns, FileRewrittenWithItsModificationTimeKeptIsReadAgain) {
+  ScratchCwd dir;
+  ConsoleCapture con;
+  const FileSeries before{"AB", "ALPHA RIDGE", 1700, 1990, 1, {}};
+  const FileSeries after{"AB", "ALPHA RIDGE", 1700, 1990, 2, {}};
+  const std::vector<Header> hdrs = {header("AB", "ALPHA RIDGE", 1700, 1990)};
+  write_file("!AB.crns", {before});
+  struct stat first {};
+  ASSERT_EQ(::stat("!AB.crns", &first), 0);
+  Call c1(hdrs);
+  ASSERT_TRUE(c1.run());
+  expect_column(c1, 1, 1700, 1990, 1, 1700);
+  rl::close(kUnit);
+
+  write_file("!AB.crns", {after});
+  const struct timespec times[2] = {first.st_atim, first.st_mtim};
+  struct stat now {};
+  // The change time moves in clock ticks: set the times again until it has moved.
+  for (int tries = 0; tries < 1000; ++tries) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, "!AB.crns", times, 0), 0);
+    ASSERT_EQ(::stat("!AB.crns", &now), 0);
+    if (now.st_ctim.tv_sec != first.st_ctim.tv_sec || now.st_ctim.tv_nsec != first.st_ctim.tv_nsec)
+      break;
+    ::usleep(1000);
+  }
+  ASSERT_EQ(now.st_ino, first.st_ino);
+  ASSERT_EQ(now.st_size, first.st_size);
+  ASSERT_EQ(now.st_mtim.tv_sec, first.st_mtim.tv_sec);
+  ASSERT_EQ(now.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+  Call c2(hdrs);
+  ASSERT_TRUE(c2.run());
+  expect_column(c2, 1, 1700, 1990, 2, 1700);
 }
 
 // ---- the real Colorado network --------------------------------------------------------------

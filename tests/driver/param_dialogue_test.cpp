@@ -174,8 +174,8 @@ TEST_F(Dialogue, ThreeTestsWithDefaultAnswersGiveTheWholeFile) {
   script[s_another] = {"y"};
   script.push_back({"SCPI", "1000", "10", "1700", "3", "1", "-2", "95", "1", "1", "1", "1.5", "-10",
                     "300", "Y"});
-  script.push_back({"TEMP", "0", "99999", "-999999", "999999", "-1", "3", "0", "-1", "2", "0",
-                    "2.0", "5", "-300", ""});
+  script.push_back({"TEMP", "0", "999", "-999999", "999999", "-1", "3", "0", "-1", "2", "0", "2.0",
+                    "5", "-300", ""});
   ASSERT_EQ(run(join(script)), vok::EndKind::normal);
 
   // The unit is left rewound at line 1.
@@ -209,7 +209,7 @@ TEST_F(Dialogue, ThreeTestsWithDefaultAnswersGiveTheWholeFile) {
       rec("SCPI   1000   10   1700     3     1     -2     95      1      1      1   1.500    "
           "-10     300",
           "!runtime parameters used") +
-      rec("TEMP      099999-999999999999    -1      3      0     -1      2      0   2.000      "
+      rec("TEMP      0  999-999999999999    -1      3      0     -1      2      0   2.000      "
           "5    -300",
           "!runtime parameters used");
   EXPECT_EQ(file(), expected);
@@ -297,20 +297,31 @@ TEST_F(Dialogue, RefusedRepliesAreAskedAgain) {
        "PDSI    500    1   1800     5     0      2     90      2      2      2   0.000      0"
        "       0",
        ""},
-      {"DIST: slash, negative, wider than i7",
+      {"DVAR that is no name: a path, a slash, a backslash, control characters",
+       s_dvar,
+       {"../P", "a/b", "/", "a\\b", std::string("P\0SI", 4), "PD\tI", "P\x7fSI", "\x1b[2J", "PDSI"},
+       20,
+       "PDSI    500    1   1800     5     0      2     90      2      2      2   0.000      0"
+       "       0",
+       "",
+       "The climate variable begins every result file name: no /, \\ or control\n"
+       " characters. Try again."},
+      {"DIST: slash, negative, beyond the 5 digits of the result names",
        s_dist,
-       {"/", "-1", "10000000", "9999999"},
+       {"/", "-1", "9999999", "100000", "99999"},
        20,
-       "PDSI9999999    1   1800     5     0      2     90      2      2      2   0.000      0"
+       "PDSI  99999    1   1800     5     0      2     90      2      2      2   0.000      0"
        "       0",
-       ""},
-      {"MINS: 0 and wider than i5",
+       "",
+       "\n Search radius must be 0 to 99999 km. Try again.\n"},
+      {"MINS: 0 and beyond the 3 digits of the result names",
        s_mins,
-       {"0", "100000", "99999"},
+       {"0", "99999", "1000", "999"},
        20,
-       "PDSI    50099999   1800     5     0      2     90      2      2      2   0.000      0"
+       "PDSI    500  999   1800     5     0      2     90      2      2      2   0.000      0"
        "       0",
-       ""},
+       "",
+       "\n Minimum number of series must be 1 to 999. Try again.\n"},
       {"MINFY: wider than i7 either way",
        s_minfy,
        {"-1000000", "10000000", "-999999"},

@@ -395,6 +395,47 @@ TEST_F(Setup, RunListingHeaderVariants) {
   }
 }
 
+// DVAR begins every result name: a backslash, a DEL, an escape or a TAB within its four
+// columns stops the run, the echo showing the control characters as "?" and the message
+// naming the line of the file; names with dots, blanks or letters beyond ASCII are accepted.
+TEST_F(Setup, DvarMustBeAName) {
+  struct Case {
+    const char *what;
+    std::string line;
+    std::string echo;    // DVAR in the echo of a refused line
+    std::string message; // DVAR in the message; empty when the line is accepted
+  };
+  const std::string rest = Line().text().substr(4);
+  const Case cases[] = {
+      {"backslash", "a\\b " + rest, "a\\b ", "a\\b "},
+      {"DEL", "P\x7fSI" + rest, "P?SI", "P^?SI"},
+      {"escape", "\x1b[2J" + rest, "?[2J", "^[[2J"},
+      {"TAB in column 3", "PD\t" + rest.substr(4), "PD  ", "PD^I"},
+      {"dots", "..  " + rest, "", ""},
+      {"blanks", "    " + rest, "", ""},
+      {"UTF-8 letter", "T\xc2\xba " + rest, "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    params({}, {c.line});
+    const auto end = first_test();
+    const std::string out = setup_console();
+    if (c.message.empty()) {
+      EXPECT_EQ(end, std::nullopt) << out;
+      EXPECT_TRUE(fs::exists(dir_ / trimmed(ts_.prefix))) << ts_.prefix;
+      continue;
+    }
+    EXPECT_EQ(end, EndKind::validation);
+    EXPECT_NE(out.find("\n Test:   1    " + c.echo + "  JJA    500   10"), std::string::npos)
+        << out;
+    const std::string message = "\n Inadmissible DVAR \"" + c.message +
+                                "\" on line 20 of params.txt.\n DVAR begins every result "
+                                "file name: no /, \\ or control characters. Fix it!\n";
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), message.size())), message);
+    EXPECT_EQ(created(), std::set<std::string>{});
+  }
+}
+
 // Each way a runtime parameters line stops the run, and the values accepted at the edges.
 TEST_F(Setup, ChecksOfTheLine) {
   struct Case {

@@ -16,12 +16,12 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `exe` in `dir` with `input` as standard input (files beside it: vok_stdin.txt,
-// vok_stdout.txt, vok_stderr.txt). A run that hangs is killed after 60 s.
-inline RunResult run_program(const std::string &exe, const ScratchDir &dir,
+// Runs `exe` in the folder `dir` with `input` as standard input (files beside it:
+// vok_stdin.txt, vok_stdout.txt, vok_stderr.txt). A run that hangs is killed after 60 s.
+inline RunResult run_program(const std::string &exe, const std::filesystem::path &dir,
                              const std::string &input) {
   write_file(dir / "vok_stdin.txt", input);
-  const std::string cmd = "cd '" + dir.path().string() + "' && timeout 60 '" + exe +
+  const std::string cmd = "cd '" + dir.string() + "' && timeout 60 '" + exe +
                           "' < vok_stdin.txt > vok_stdout.txt 2> vok_stderr.txt";
   const int raw = std::system(cmd.c_str());
   RunResult r;
@@ -30,6 +30,11 @@ inline RunResult run_program(const std::string &exe, const ScratchDir &dir,
   r.out = read_file(dir / "vok_stdout.txt");
   r.err = read_file(dir / "vok_stderr.txt");
   return r;
+}
+
+inline RunResult run_program(const std::string &exe, const ScratchDir &dir,
+                             const std::string &input) {
+  return run_program(exe, dir.path(), input);
 }
 
 } // namespace vok::test
