@@ -56,6 +56,7 @@ struct OutState {
   std::size_t pos = 0;
   std::vector<std::string> done;
   bool dollar = false;
+  bool widen = false; // numeric fields too narrow for their values are widened
   long budget = work_budget;
   // Console records only: which bytes of rec (and of each done record) come from the
   // format's own quoted texts ('L') rather than from items or blanks (' ').
@@ -115,6 +116,23 @@ std::string field_for(const FmtNode &n, const OutItem &it) {
   }
 }
 
+// A numeric field that came out as asterisks, written instead in the fewest characters that
+// hold the value under the same descriptor, after one blank. Any other field is returned as
+// it is (an E field whose exponent has too many digits stays asterisks at any width).
+std::string widened(std::string field, const FmtNode &n, const OutItem &it) {
+  if (field.empty() || field.find_first_not_of('*') != std::string::npos ||
+      (n.kind != FmtNode::I && n.kind != FmtNode::F && n.kind != FmtNode::E))
+    return field;
+  FmtNode wide = n;
+  // A double in fixed notation needs at most 309 integer digits, a sign and a point.
+  for (wide.w = n.w + 1; wide.w <= n.w + 320 + (n.d > 0 ? n.d : 0); ++wide.w) {
+    std::string s = field_for(wide, it);
+    if (s.find('*') == std::string::npos)
+      return " " + s.substr(std::min(s.find_first_not_of(' '), s.size()));
+  }
+  return field;
+}
+
 // Runs nodes[from..]; returns true when output stops (a data descriptor or ':' with no
 // item left).
 bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) {
@@ -134,7 +152,8 @@ bool run_out(const std::vector<FmtNode> &nodes, std::size_t from, OutState &st) 
     case FmtNode::A:
       for (int r = 0; r < n.rep; ++r) {
         if (st.next >= st.items.size()) return true;
-        put(st, field_for(n, st.items[st.next++]));
+        const OutItem &item = st.items[st.next++];
+        put(st, st.widen ? widened(field_for(n, item), n, item) : field_for(n, item));
       }
       break;
     case FmtNode::Lit:
@@ -973,8 +992,11 @@ bool close_all() {
 
 void set_implicit_name(int unit, std::string name) { g_implicit[unit] = trim_name(name); }
 
-void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &items) {
+namespace {
+
+void write_to_unit(int unit, std::string_view fmt, const std::vector<OutItem> &items, bool widen) {
   OutState st(items);
+  st.widen = widen;
   std::size_t skip = 0;
   if (unit == console_out) {
     st.console = true;
@@ -989,17 +1011,37 @@ void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &ite
   emit(unit, st, skip);
 }
 
-ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items) {
-  return dispatch_read(fmt, items, [unit](std::string &rec) { return unit_record(unit, rec); });
-}
-
-std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items) {
+std::string write_internal(int len, std::string_view fmt, const std::vector<OutItem> &items,
+                           bool widen) {
   OutState st(items);
+  st.widen = widen;
   format_output(fmt, st);
   std::string out;
   for (auto &r : st.done) out += r + '\n';
   out += st.rec;
   return len < 0 ? out : fixlen(out, len);
+}
+
+} // namespace
+
+void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &items) {
+  write_to_unit(unit, fmt, items, false);
+}
+
+void write_widened_items(int unit, std::string_view fmt, const std::vector<OutItem> &items) {
+  write_to_unit(unit, fmt, items, true);
+}
+
+ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items) {
+  return dispatch_read(fmt, items, [unit](std::string &rec) { return unit_record(unit, rec); });
+}
+
+std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items) {
+  return write_internal(len, fmt, items, false);
+}
+
+std::string iwrite_widened_items(int len, std::string_view fmt, const std::vector<OutItem> &items) {
+  return write_internal(len, fmt, items, true);
 }
 
 ReadResult iread_items(std::string_view text, std::string_view fmt,

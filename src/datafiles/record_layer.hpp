@@ -153,6 +153,16 @@ template <class... A> void write(int unit, std::string_view fmt, const A &...a) 
   write_items(unit, fmt, out_items(a...));
 }
 
+// As write, except that an I, F or E field too narrow for its value is widened for that
+// value alone: one blank, then the value in the fewest characters the descriptor needs, where
+// write fills the field with asterisks. Fields that fit are written exactly as write writes
+// them. For result lines whose values (a climate-unit RMSE, a reconstruction) may outgrow
+// their columns.
+void write_widened_items(int unit, std::string_view fmt, const std::vector<OutItem> &items);
+template <class... A> void write_widened(int unit, std::string_view fmt, const A &...a) {
+  write_widened_items(unit, fmt, out_items(a...));
+}
+
 // Reads under `fmt` ("*" = list-directed) from `unit` (5 = console). At the end of
 // standard input a console read ends the run as a quit (RunEnd quit_eof).
 ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items);
@@ -165,6 +175,11 @@ template <class... A> ReadResult read(int unit, std::string_view fmt, A &&...a) 
 std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items);
 template <class... A> std::string iwrite(int len, std::string_view fmt, const A &...a) {
   return iwrite_items(len, fmt, out_items(a...));
+}
+// Internal write with the fields widened as write_widened widens them.
+std::string iwrite_widened_items(int len, std::string_view fmt, const std::vector<OutItem> &items);
+template <class... A> std::string iwrite_widened(int len, std::string_view fmt, const A &...a) {
+  return iwrite_widened_items(len, fmt, out_items(a...));
 }
 // Internal read from a character value (one record).
 ReadResult iread_items(std::string_view text, std::string_view fmt,

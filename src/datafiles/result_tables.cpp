@@ -148,7 +148,7 @@ void write_table(Mat<float> &x, int ncol, int first, int nyrs, int mode, int iu,
     }
     for (int j = 1; j <= ncol; ++j)
       row[static_cast<std::size_t>(j - 1)] = x(i, j);
-    rl::write(iu, fmt, first + i - 1, row);
+    rl::write_widened(iu, fmt, first + i - 1, row);
   }
 }
 
@@ -169,8 +169,8 @@ void decprt(std::span<const float> x, int n, int iyr, int iu) {
     buf[static_cast<std::size_t>(o + i)] = x[static_cast<std::size_t>(i)];
   const std::string_view fmt = (iu == 32 || iu == 33) ? "(i5,10f8.1)" : "(i5,10f10.3)";
   for (int r = 0; r < nrows; ++r)
-    rl::write(iu, fmt, row_year + 10 * r,
-              std::span<const float>(buf.data() + static_cast<std::size_t>(r) * 10, 10));
+    rl::write_widened(iu, fmt, row_year + 10 * r,
+                      std::span<const float>(buf.data() + static_cast<std::size_t>(r) * 10, 10));
 }
 
 void wrrecon(Mat<float> &x, int ncol, int first, int nyrs, int mode, int iu,

@@ -30,7 +30,9 @@ struct DecadalFileArgs {
 // decade's first year (a multiple of ten; the decade before for a negative year) and ten
 // values, -99.99 where the series has none: "(i5,10f8.1)" on units 32 and 33 (counts of
 // chronologies and cores), "(i5,10f10.3)" on every other unit. A negative first year that
-// is a multiple of ten gets a first row of -99.99 only. Nothing is written for n <= 0.
+// is a multiple of ten gets a first row of -99.99 only. Nothing is written for n <= 0. A
+// value too wide for its field (a reconstruction or RMSE in large units) is written in a
+// field widened for it alone (rl::write_widened), never as asterisks.
 void decprt(std::span<const float> x, int n, int iyr, int iu);
 
 // The per-grid-point tables. Arguments common to all:
@@ -46,7 +48,8 @@ void decprt(std::span<const float> x, int n, int iyr, int iu);
 //  iu     unit.
 // The table is a header record and one record per row. The decimals of the wide value
 // fields follow the largest |RECON| (column 1) of the table: three below 1000, two below
-// 10000, one from 10000; counts keep one decimal, statistics three, leverage four. A
+// 10000, one from 10000; counts keep one decimal, statistics three, leverage four; a value
+// still too wide for its field gets a field widened for it alone (rl::write_widened). A
 // record wider than 9006 characters (9 ncol + 5) writes a console message and nothing
 // else.
 void wrrecon(Mat<float> &x, int ncol, int first, int nyrs, int mode, int iu,

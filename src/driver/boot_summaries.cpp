@@ -178,8 +178,9 @@ void nest_statistics(const SummaryInputs &in, SpliceState &sp, const std::vector
         sp.output(row, 25 + 3 * (s - 1)) = b.hi;
       }
     }
-    rl::write(units::boot_summary, "(I6,F7.2,F8.2,3I6,21f8.3)", in.pt.g, in.pt.lat, in.pt.lon, j,
-              fj, lj, line);
+    // RMSE and its limits are in the climate's units and may outgrow f8.3.
+    rl::write_widened(units::boot_summary, "(I6,F7.2,F8.2,3I6,21f8.3)", in.pt.g, in.pt.lat,
+                      in.pt.lon, j, fj, lj, line);
   }
 }
 

@@ -72,7 +72,7 @@ void write_actual_table(const std::string &name, const PointState &pt, const Tes
   for (int i = 1; i <= years; ++i) {
     for (int j = 1; j <= cols; ++j)
       row[static_cast<std::size_t>(j - 1)] = value(i, j);
-    rl::write(table_unit, fmt, pt.first_year + i - 1, row);
+    rl::write_widened(table_unit, fmt, pt.first_year + i - 1, row);
   }
   rl::close(table_unit);
 }

@@ -70,7 +70,8 @@ void end_of_point(int k, const RunState &st, const TestState &ts, PointState &pt
 // mode; rewinds the climate field file (unit 9). Units 11, 18 and 39 stay connected until
 // the next Test opens its own. The year lines and the number of years are those the last
 // grid point `pt` left; the decimals of each table follow the mean of its first column:
-// below 100 three, below 1000 two, else one. Ends the run (RunEnd fatal) with a console
+// below 100 three, below 1000 two, else one, and a value still too wide for its field gets a
+// field widened for it alone (rl::write_widened). Ends the run (RunEnd fatal) with a console
 // message when a table's file cannot be created.
 void end_of_test(const RunState &st, const InputLists &lists, const TestRun &run,
                  const TestState &ts, const PointState &pt, const ActualPowers &powers);

@@ -60,8 +60,8 @@ void write_monthly_tables(const TestState &ts, const PointState &pt, const std::
   for (int q = 1; q <= 6; ++q) {
     for (int m = 1; m <= 12; ++m)
       row[static_cast<std::size_t>(m - 1)] = summary(m, q);
-    rl::write(units::monthly_first + q - 1, "(F6.2,F8.2,12f8.3)", pt.lat, pt.lon,
-              std::span<const float>(row));
+    rl::write_widened(units::monthly_first + q - 1, "(F6.2,F8.2,12f8.3)", pt.lat, pt.lon,
+                      std::span<const float>(row));
   }
 
   align_months(mt);
@@ -83,7 +83,7 @@ void write_monthly_tables(const TestState &ts, const PointState &pt, const std::
     for (int r = 1; r <= std::min(last - first + 1, t.rows()); ++r) {
       for (int m = 1; m <= 12; ++m)
         row[static_cast<std::size_t>(m - 1)] = t(r, m);
-      rl::write(unit, fmt, lab, first + r - 1, std::span<const float>(row));
+      rl::write_widened(unit, fmt, lab, first + r - 1, std::span<const float>(row));
     }
   }
 

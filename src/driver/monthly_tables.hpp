@@ -21,7 +21,9 @@ inline constexpr float monthly_count_missing = -99.9f;
 // tables with the years of each month and of the point, as the splicing left them.
 // Writes the summary record to units 19..24 in order; then aligns every month's columns on
 // the point's first year (a month starting later is moved down, its first rows missing) and
-// writes to units 50..58 in order a header record and one record per year of the point.
+// writes to units 50..58 in order a header record and one record per year of the point. A
+// value too wide for its field (a reconstruction or RMSE in large units) gets a field widened
+// for it alone.
 // Afterwards the tables and years are reset to missing, so a next point whose slots fill
 // nothing (SAVE 0, correlation scan) writes empty blocks. Nothing fails.
 void write_monthly_tables(const TestState &ts, const PointState &pt, const std::string &label,

@@ -30,7 +30,7 @@ int count_field(float v) { return std::fabs(v) < 2.0e9f ? static_cast<int>(v) : 
 std::string coded_text(float v, int width) {
   if (v == coded_missing)
     return std::string(static_cast<std::size_t>(width - 3), ' ') + "NaN";
-  return width == 10 ? rl::iwrite(10, "(f10.3)", v) : rl::iwrite(8, "(f8.3)", v);
+  return width == 10 ? rl::iwrite_widened(-1, "(f10.3)", v) : rl::iwrite_widened(-1, "(f8.3)", v);
 }
 
 namespace {
@@ -40,16 +40,16 @@ float floored(float v) { return v <= -100.0f ? -99.999f : v; }
 
 void write_model_line(int unit, int field1, const NestLineHead &h, const NestLineStats &s,
                       float ar1) {
-  rl::write(unit, fmt_model_line, field1, h.lat, h.lon, h.month, h.mod, h.first, h.last, h.dis,
-            h.nsr, h.ntr, h.eig, h.ev1, h.ord, s.wrsq, s.wcvre, s.wr2, s.wrr, s.wre, s.wce, ar1,
-            s.crsq, s.cvre, s.vr2, s.vrr, s.vre, s.vce, s.rmse);
+  rl::write_widened(unit, fmt_model_line, field1, h.lat, h.lon, h.month, h.mod, h.first, h.last,
+                    h.dis, h.nsr, h.ntr, h.eig, h.ev1, h.ord, s.wrsq, s.wcvre, s.wr2, s.wrr, s.wre,
+                    s.wce, ar1, s.crsq, s.cvre, s.vr2, s.vrr, s.vre, s.vce, s.rmse);
 }
 
 void write_summary_line(int unit, int num, int gpt, const NestLineHead &h, const NestLineStats &s,
                         float nyv) {
-  rl::write(unit, fmt_summary_line, num, gpt, h.lat, h.lon, h.month, h.mod, h.first, h.last, h.dis,
-            h.nsr, h.ntr, h.eig, h.ev1, h.ord, s.crsq, s.cvre, count_field(nyv), s.vr2, s.vrr,
-            floored(s.vre), floored(s.vce), s.rmse);
+  rl::write_widened(unit, fmt_summary_line, num, gpt, h.lat, h.lon, h.month, h.mod, h.first, h.last,
+                    h.dis, h.nsr, h.ntr, h.eig, h.ev1, h.ord, s.crsq, s.cvre, count_field(nyv),
+                    s.vr2, s.vrr, floored(s.vre), floored(s.vce), s.rmse);
 }
 
 void write_statistics_line(int unit, float lat, float lon, const NestLineStats &s, float nyv,
@@ -74,8 +74,10 @@ void write_statistics_line(int unit, float lat, float lon, const NestLineStats &
   coded[3] = vre;
   coded[4] = vce;
   coded[5] = s.rmse;
-  rl::write(unit, "(F6.2,F8.2,5a8,a10)", lat, lon, coded_text(crsq, 8), coded_text(cvre, 8),
-            coded_text(vrsq, 8), coded_text(vre, 8), coded_text(vce, 8), coded_text(s.rmse, 10));
+  // Each text is as wide as its field unless its value needs more (coded_text).
+  rl::write_widened(unit, "(F6.2,F8.2,6a)", lat, lon, coded_text(crsq, 8), coded_text(cvre, 8),
+                    coded_text(vrsq, 8), coded_text(vre, 8), coded_text(vce, 8),
+                    coded_text(s.rmse, 10));
 }
 
 float prediction_halfwidth(float rmse, float leverage) {

@@ -32,7 +32,8 @@ struct NestLineHead {
 };
 
 // Model-statistics line (units 18 and 59): field1, the head, the white statistics, ar1, the
-// red statistics and RMSE.
+// red statistics and RMSE. In these lines and the summary and statistics lines a field too
+// narrow for its value (an RMSE in large units) is widened for that value alone.
 void write_model_line(int unit, int field1, const NestLineHead &head, const NestLineStats &s,
                       float ar1);
 
@@ -49,7 +50,8 @@ void write_statistics_line(int unit, float lat, float lon, const NestLineStats &
                            float coded[6]);
 
 // Text of a coded statistic for the statistics line: blanks and "NaN" for -99.9, else the
-// value under "(f<width>.3)".
+// value under "(f<width>.3)", widened (one blank, then the value) for a value that needs
+// more than `width` characters.
 std::string coded_text(float v, int width);
 
 // Prediction-interval half-width 1.64 RMSE sqrt(1 + leverage) and extrapolation limit

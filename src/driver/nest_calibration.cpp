@@ -80,14 +80,14 @@ void drop_nest(const NestContext &ctx, const NestYears &nest, const NestModel &m
   // Only the observed-data pass writes to the model-statistics files (units 18, 25, 27),
   // whatever NBOOT: a replicate's line belongs to the bootstrap statistics file alone.
   if (pp.kboot == 1) {
-    rl::write_items(units::model_stats, fmt_order0_stats, fields);
-    rl::write(units::first_nest, "(F6.2,F8.2,5f8.3)   ", pt.lat, pt.lon, s.crsq, s.cvre, s.vr2,
-              s.vre, s.vce);
+    rl::write_widened_items(units::model_stats, fmt_order0_stats, fields);
+    rl::write_widened(units::first_nest, "(F6.2,F8.2,5f8.3)   ", pt.lat, pt.lon, s.crsq, s.cvre,
+                      s.vr2, s.vre, s.vce);
     rl::write_items(rl::console_out, fmt_order0_summary, summary);
     rl::write_items(units::second_model, fmt_order0_summary, summary);
   }
   if (pp.boot_lines()) {
-    rl::write_items(units::boot_model, fmt_order0_boot, rl::out_items(pt.k, fields));
+    rl::write_widened_items(units::boot_model, fmt_order0_boot, rl::out_items(pt.k, fields));
     rl::write(rl::console_out, "(/1x,'Kboot: ',i3)  ", pp.kboot);
     rl::write_items(rl::console_out, fmt_order0_summary, summary);
   }

@@ -1,6 +1,7 @@
 #include "driver/point_climate.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "datafiles/climate_field.hpp"
 #include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
+#include "datafiles/run_end.hpp"
 #include "stats/autoregression.hpp"
 #include "stats/bootstrap.hpp"
 #include "stats/moments.hpp"
@@ -62,8 +64,8 @@ void variance_test(const PointState &pt, const Vec<float> &s, int first_seasonal
   const int ib = pt.ver.first - first_seasonal + 1;
   float m1 = 0.0f, m2 = 0.0f, v1 = 0.0f, v2 = 0.0f, kurt = 0.0f, ratio = 0.0f, prob = 0.0f;
   vartest(&s(ia), na, &s(ib), nb, m1, m2, v1, v2, kurt, ratio, prob);
-  rl::write(units::variance_test, "(f7.2,f8.2,2f10.3,2f12.3,f9.3,f9.4)", pt.lat, pt.lon, m1, m2, v1,
-            v2, ratio, prob);
+  rl::write_widened(units::variance_test, "(f7.2,f8.2,2f10.3,2f12.3,f9.3,f9.4)", pt.lat, pt.lon, m1,
+                    m2, v1, v2, ratio, prob);
 }
 
 // The climate replicates of the thirteen slots, in slot order, each slot's
@@ -133,7 +135,51 @@ void prewhiten(const RunState &st, const RunSettings &rs, const TestState &ts, T
   }
 }
 
+// A magnitude in scientific notation with `decimals` decimals, as "9.866E+20".
+std::string scientific(float v, int decimals) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, decimals);
+  std::string s(buf, r.ptr);
+  for (char &c : s)
+    if (c == 'e')
+      c = 'E';
+  return s;
+}
+
 } // namespace
+
+ClimateBounds climate_bounds(bool power_transformation) {
+  return power_transformation ? ClimateBounds{1.0e-6f, 1.0e6f} : ClimateBounds{1.0e-12f, 1.0e15f};
+}
+
+void check_climate_magnitude(const Mat<float> &block, int nyears, int point,
+                             bool power_transformation) {
+  float largest = 0.0f;
+  for (int j = 1; j <= 12; ++j)
+    for (int i = 1; i <= nyears; ++i)
+      largest = std::max(largest, std::fabs(block(i, j)));
+  const auto within = [largest](ClimateBounds b) { return largest >= b.lo && largest <= b.hi; };
+  const ClimateBounds plain = climate_bounds(false);
+  const ClimateBounds power = climate_bounds(true);
+  if (largest == 0.0f || within(power_transformation ? power : plain))
+    return;
+  const std::string name = rl::unit_name(units::climate);
+  rl::write(rl::console_out,
+            "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': the largest "
+            "magnitude of its values is ',a,'.'/1x,'> The statistics, in single precision, "
+            "carry magnitudes of ',a,' to ',a/1x,'> (',a,' to ',a,' with the adaptive power "
+            "transformation).')",
+            std::string_view(name).substr(0, static_cast<std::size_t>(rl::len_trim(name))),
+            std::to_string(point), scientific(largest, 3), scientific(plain.lo, 1),
+            scientific(plain.hi, 1), scientific(power.lo, 1), scientific(power.hi, 1));
+  if (power_transformation && within(plain))
+    rl::write(rl::console_out, "(1x,'> Rescale the climate field (for example into other "
+                               "units),'/1x,'> or turn the power transformation off. Fix it!')");
+  else
+    rl::write(rl::console_out,
+              "(1x,'> Rescale the climate field (for example into other units). Fix it!')");
+  throw RunEnd(EndKind::validation);
+}
 
 int seasonal_series(const Mat<float> &block, int nyears, const RunSettings &rs, Vec<float> &s,
                     int &year_offset) {
@@ -249,6 +295,7 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
 
   rdclgp(pt.g, pc.block, pt.lat, pt.lon, ts.nyears, units::climate, ts.nyears, pc.title,
          rs.climate_format, ts.first_year);
+  check_climate_magnitude(pc.block, ts.nyears, pt.g, rs.power_switch == 1 && rs.anomalies != "YES");
   rl::write(units::listing,
             "(/3x,a4,' GRID POINT',i6,':   LATITUDE',f7.2,'N   LONGITUDE',f8.2,'W  ',a3,1x,a4)",
             ts.line.dvar, pt.g, pt.lat, pt.lon, rs.season, ts.line.dvar);

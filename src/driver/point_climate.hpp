@@ -107,6 +107,27 @@ void apply_power(Vec<float> &s, int n, float power);
 // exponential takes any x. So no NaN or infinity reaches a result file.
 float undo_power(float x, float power, float missing);
 
+// Magnitudes of climate values that the statistics carry in single precision: the largest
+// magnitude of a block's values must lie within [lo, hi] (a block of zeros is left to the
+// later checks). The statistics hold sums of squares of the seasonal series in single
+// precision; a season sums up to 24 months and a series has up to 180 years, so hi = 1e15
+// keeps such a sum below the largest float by a factor of more than 2^8 (room for
+// reconstructions beyond the observed range), and lo = 1e-12 keeps the square of a
+// difference of a millionth of the largest magnitude a normal number. The power
+// transformation squares the series before the same statistics: 1e-6 to 1e6.
+struct ClimateBounds {
+  float lo;
+  float hi;
+};
+ClimateBounds climate_bounds(bool power_transformation);
+
+// Stops the run (validation stop, with a message naming the climate field file, the grid
+// point, the largest magnitude found and the bounds, and asking for the field to be
+// rescaled) when the largest magnitude of block(1..nyears, 1..12) is not 0 and lies outside
+// climate_bounds(power_transformation).
+void check_climate_magnitude(const Mat<float> &block, int nyears, int point,
+                             bool power_transformation);
+
 // The climate of process-list position k: reads the point's block from unit 9 (skipping
 // the blocks of points not processed), writes the point's lines to the run listing and
 // its variance-test line to unit 70, and leaves `pt` and `pc` for the stages that follow.
@@ -115,7 +136,8 @@ float undo_power(float x, float power, float missing);
 // calibration or verification first year of the run parameter table, sets its row 4 when
 // AR modelling is on, makes a negative NBOOT positive for the rest of the Test, and
 // advances the seed block by every replicate drawn. Ends the run (RunEnd) when the
-// climate field file ends early or a line does not read (fatal).
+// climate field file ends early or a line does not read (fatal), or when the block's values
+// are beyond what single precision carries (check_climate_magnitude).
 void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &lists, TestRun &run,
                       TestState &ts, PointState &pt, PointClimate &pc);
 

@@ -113,7 +113,7 @@ void write_replicates(const Mat<float> &rep, int nboot, int first, int n, bool b
   for (int r = 1; r <= n; ++r) {
     for (int k = 1; k <= nboot; ++k)
       row[static_cast<std::size_t>(k - 1)] = rep(r, k + 1);
-    rl::write(point_table_unit, fmt, first + r - 1, row);
+    rl::write_widened(point_table_unit, fmt, first + r - 1, row);
   }
 }
 

@@ -110,12 +110,30 @@ bool rank_sums_direct(const float *x, const float *y, int n, float &d, float &tx
   return true;
 }
 
+// sqrt(a b) of two positive sums of squares. Where the product is not a finite normal number
+// (sums of squares of a field in large or small units), the factors are first scaled by
+// powers of two and the root scaled back, which is exact: the result is the one the product
+// would give in a float with an unbounded exponent, so it does not depend on the units.
+float root_of_product(float a, float b) {
+  const float p = a * b;
+  if (std::isnormal(p))
+    return std::sqrt(p);
+  int ea = 0, eb = 0;
+  std::frexp(a, &ea);
+  std::frexp(b, &eb);
+  const int odd = (ea + eb) & 1; // moved into a's factor, so that the root's exponent is whole
+  const float q = std::ldexp(a, odd - ea) * std::ldexp(b, -eb);
+  return std::ldexp(std::sqrt(q), (ea + eb - odd) / 2);
+}
+
 } // namespace
 
 // linreg: Pearson correlation and least-squares line of y on x.
 // In: x(1..n), y(1..n), n. Out: r = Sxy / sqrt(Syy Sxx), slope b = r sy / sx, intercept
-// a = ybar - b xbar. Single precision throughout. A zero sum of squares of x or y (a series
-// without spread, or n < 2) leaves the line undefined: r = a = b = NaN.
+// a = ybar - b xbar. Single precision throughout; sqrt(Syy Sxx) is formed so that the product
+// cannot overflow or underflow (root_of_product), so r does not depend on the units of x and
+// y. A zero sum of squares of x or y (a series without spread, or n < 2) leaves the line
+// undefined: r = a = b = NaN.
 void linreg(const float *x, const float *y, int n, float &r, float &a, float &b) {
   if (n < 2) {
     r = a = b = fnan;
@@ -143,7 +161,7 @@ void linreg(const float *x, const float *y, int n, float &r, float &a, float &b)
   }
   const float sdx = std::sqrt(sxx / (fn - 1.0f));
   const float sdy = std::sqrt(syy / (fn - 1.0f));
-  r = sxy / std::sqrt(syy * sxx);
+  r = sxy / root_of_product(syy, sxx);
   b = r * sdy / sdx;
   a = ybar - b * xbar;
 }
@@ -300,7 +318,10 @@ void rankpear(const float *x, const float *y, int n, float &r, float &a, float &
 // refinements, T1 and S1 of the first estimate. The estimates start from the median M and the
 // median absolute deviation MAD (unscaled), which stays fixed; each refinement recentres on
 // the previous location (see biweight_step).
-// When MAD <= 0.0001 (more than half the values nearly equal): T = T1 = M, S = S1 = MAD.
+// When MAD = 0 (more than half the values equal): T = T1 = M, S = S1 = 0. The test is
+// exact rather than against a small figure, so that it does not depend on the units of x;
+// for data written with a few decimals a MAD that is not 0 is at least a fraction of the
+// last decimal.
 // n < 1 gives NaN.
 // Method: Tukey's biweight (Mosteller and Tukey 1977), cut-offs 6 MAD (location) and
 // 9 MAD (scale).
@@ -312,7 +333,7 @@ void biwgt(float *x, int n, float &T, float &S, float &T1, float &S1) {
   float m, mad;
   medn(x, n, m);
   medabs(x, n, m, mad);
-  if (mad <= 0.0001f) {
+  if (mad <= 0.0f) {
     T = T1 = m;
     S = S1 = mad;
     return;

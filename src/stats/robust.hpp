@@ -34,7 +34,7 @@ void rankpear(const float *x, const float *y, int n, float &r, float &a, float &
 
 // Tukey's biweight location T and scale S of x(1..n) after ten refinements started from the
 // median and the median absolute deviation; T1, S1 the first estimates. Reorders x (sorted
-// ascending). When the MAD is at most 0.0001: T = T1 = median, S = S1 = MAD.
+// ascending). When the MAD is 0: T = T1 = median, S = S1 = 0.
 void biwgt(float *x, int n, float &T, float &S, float &T1, float &S1);
 
 // Biweight location T, scale S, standard error se of the scale and efficiency ratio eff of

@@ -554,6 +554,44 @@ TEST(RecordFormats, MalformedFormatsAreRejectedWithoutCrash) {
   rl::close(43);
 }
 
+// ---- widened writes ------------------------------------------------------------------
+
+// A field too narrow for its value is widened for that value alone: one blank, then the
+// value in the fewest characters its descriptor needs (for these values what gfortran writes
+// under I0 and F0.d); every field that fits, also one that fills its width or drops its
+// optional leading zero, is the plain write's. Hand-computed records.
+TEST(RecordWidened, OnlyFieldsThatDoNotFitAreWidened) {
+  struct Case {
+    const char *fmt;
+    std::vector<rl::OutItem> items;
+    std::string plain, widened;
+  };
+  const Case cases[] = {
+      {"(i3,f6.2)", rl::out_items(5, 12345.678f), "  5******", "  5 12345.68"},
+      {"(i3,f6.2)", rl::out_items(5, 123.456f), "  5123.46", "  5123.46"},
+      {"(f4.2)", rl::out_items(-0.5f), "-.50", "-.50"},
+      {"(2f5.1,i2)", rl::out_items(1.0e6f, -2.5e6f, 7), "********** 7", " 1000000.0 -2500000.0 7"},
+      {"(i2,a)", rl::out_items(123, "x"), "**x", " 123x"},
+      {"(f10.3)", rl::out_items(4.0e9f), "**********", " 4000000000.000"},
+      {"(f2.0)", rl::out_items(kNaNf), "**", " NaN"},
+      {"(i5/(2f6.1))", rl::out_items(1901, 1.5f, 123456.0f, 2.5f), " 1901\n   1.5******\n   2.5",
+       " 1901\n   1.5 123456.0\n   2.5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fmt);
+    EXPECT_EQ(rl::iwrite_items(-1, c.fmt, c.items), c.plain);
+    EXPECT_EQ(rl::iwrite_widened_items(-1, c.fmt, c.items), c.widened);
+  }
+  EXPECT_EQ(rl::iwrite_widened(8, "(f6.2)", 12345.678f), " 12345.6");
+  ScratchDir dir;
+  const std::string path = dir.file("out.txt");
+  ASSERT_TRUE(rl::open(44, path, rl::Status::unknown));
+  rl::write_widened(44, "(i3,f6.2)", 5, 12345.678f);
+  rl::write(44, "(i3,f6.2)", 5, 12345.678f);
+  rl::close(44);
+  EXPECT_EQ(read_file(path), "  5 12345.68\r\n  5******\r\n");
+}
+
 // ---- files and units --------------------------------------------------------------------
 
 TEST(RecordFiles, OutputRecordsEndWithCrLf) {

@@ -542,6 +542,59 @@ TEST_F(Climate, NegativeSeriesIsNotTransformed) {
   EXPECT_EQ(count_of(list, "SKEW AFTER:"), 1); // point 3 only
 }
 
+// The magnitudes single precision carries through the statistics, the bounds inclusive: a
+// block beyond them stops the run (validation) with the climate field file, the grid point,
+// the largest magnitude and the bounds; a block of zeros is left to the later checks.
+TEST(ClimateMagnitude, BlocksBeyondSinglePrecisionStop) {
+  struct Case {
+    float largest; // placed at year 3, month 7, negated; the other values are 1e-3 of it
+    bool power;
+    const char *shown; // the magnitude in the message; nullptr: the run goes on
+    bool turn_off;     // the message offers to turn the power transformation off
+  };
+  const Case cases[] = {
+      {1.0e15f, false, nullptr, false},       {1.0e-12f, false, nullptr, false},
+      {1.0e6f, true, nullptr, false},         {1.0e-6f, true, nullptr, false},
+      {0.0f, false, nullptr, false},          {0.0f, true, nullptr, false},
+      {1.01e15f, false, "1.010E+15", false},  {9.9e-13f, false, "9.900E-13", false},
+      {1.648e21f, false, "1.648E+21", false}, {2.0e6f, true, "2.000E+06", true},
+      {5.0e-7f, true, "5.000E-07", true},     {2.0e15f, true, "2.000E+15", false},
+  };
+  vok::test::ScratchDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.largest << (c.power ? " with" : " without") << " the power transformation");
+    vok::Mat<float> block(5, 13, 0.001f * c.largest);
+    block(3, 7) = -c.largest;
+    vok::test::ConsoleCapture con;
+    ASSERT_TRUE(
+        vok::rl::open(vok::units::climate, dir.file("field.txt"), vok::rl::Status::unknown));
+    std::optional<EndKind> end;
+    try {
+      vok::check_climate_magnitude(block, 5, 4, c.power);
+    } catch (const vok::RunEnd &e) {
+      end = e.kind;
+    }
+    vok::rl::close(vok::units::climate);
+    if (c.shown == nullptr) {
+      EXPECT_FALSE(end.has_value());
+      EXPECT_EQ(con.text(), "");
+      continue;
+    }
+    EXPECT_EQ(end, EndKind::validation);
+    const std::string text = con.text();
+    EXPECT_NE(text.find(" ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") +
+                        "\n > Grid point 4: the largest magnitude of its values is " + c.shown +
+                        ".\n > The statistics, in single precision, carry "
+                        "magnitudes of 1.0E-12 to 1.0E+15\n > (1.0E-06 to 1.0E+06 with the "
+                        "adaptive power transformation).\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("turn the power transformation off") != std::string::npos, c.turn_off)
+        << text;
+  }
+}
+
 // The one back-transform against closed forms: x^(1/p), exp(x) for the logarithm (both
 // exponents below 0.05 that the search tries), the identity at exactly 1 (negative values
 // kept); the table's missing code for a missing input, a negative value under any other

@@ -5,7 +5,8 @@
 !           (2i6,t20,'!... first and last years'), the grid-point numbers under
 !           (' Year',15000i10) (i12 in the back-transformed table), then one row per year
 !           under (i5,15000f10.d), d = 3, 2 or 1 as the mean of the table's first column is
-!           below 100, below 1000 or not. Test 1 is untransformed (first-column mean 250);
+!           below 100, below 1000 or not; a value too wide for f10.d (asterisks) is written
+!           instead as one blank and the value under f0.d, the fewest characters it needs. Test 1 is untransformed (first-column mean 250);
 !           in Test 2 the last point was transformed, so it writes the transformed table
 !           and the back-transformed one: point 1 with power 0.5 (x**(1/0.5)), point 3
 !           untransformed, point 4 with the logarithm (exp(x)).
@@ -122,16 +123,45 @@ contains
     m = m / 5.0
     do y = 1, 5
       if (m < 100.0) then
-        write(41, '(i5,15000f10.3)') 1900 + y, a(y,:)
+        call row(1900 + y, a(y,:), 3)
       else if (m < 1000.0) then
-        write(41, '(i5,15000f10.2)') 1900 + y, a(y,:)
+        call row(1900 + y, a(y,:), 2)
       else
-        write(41, '(i5,15000f10.1)') 1900 + y, a(y,:)
+        call row(1900 + y, a(y,:), 1)
       end if
     end do
     close(41)
     call dump(tag, name)
   end subroutine table
+
+  ! One year row on unit 41: i5, then each value under f10.d, widened where it does not fit.
+  subroutine row(year, v, d)
+    integer, intent(in) :: year, d
+    real, intent(in) :: v(:)
+    character(len=400) :: rec
+    character(len=10) :: field
+    character(len=60) :: wide
+    character(len=12) :: fmt10, fmt0
+    integer :: j, pos
+    write(fmt10, '(a,i1,a)') '(f10.', d, ')'
+    write(fmt0, '(a,i1,a)') '(f0.', d, ')'
+    rec = ' '
+    write(rec(1:5), '(i5)') year
+    pos = 6
+    do j = 1, size(v)
+      write(field, fmt10) v(j)
+      if (index(field, '*') > 0) then
+        write(wide, fmt0) v(j)
+        wide = adjustl(wide)
+        rec(pos + 1:) = wide
+        pos = pos + 1 + len_trim(wide)
+      else
+        rec(pos:pos + 9) = field
+        pos = pos + 10
+      end if
+    end do
+    write(41, '(a)') rec(1:pos - 1)
+  end subroutine row
 
   ! A one-year table whose first column is `m` and whose second is 12.345678.
   subroutine decimals(tag, m)

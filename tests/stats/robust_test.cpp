@@ -41,6 +41,14 @@ const std::vector<float> PB = {1, 2, 3, 4};
 
 int size(const std::vector<float> &v) { return static_cast<int>(v.size()); }
 
+// v times 2^k, exact in binary floating point.
+std::vector<float> scaled(const std::vector<float> &v, int k) {
+  std::vector<float> s(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i)
+    s[i] = std::ldexp(v[i], k);
+  return s;
+}
+
 // ---- linreg --------------------------------------------------------------------------------
 
 TEST(Linreg, MatchesNumpy) {
@@ -49,6 +57,25 @@ TEST(Linreg, MatchesNumpy) {
   EXPECT_NEAR(r, 0.379141828, rel(0.379141828, 1e-5));
   EXPECT_NEAR(a, 2.52775468, rel(2.52775468, 1e-5));
   EXPECT_NEAR(b, 0.247302563, rel(0.247302563, 1e-5));
+}
+
+// The units of x and y do not change r, and change the line only by the scale factors, bit
+// for bit: also where Sxx Syy is beyond the range of single precision (|kx + ky| of 30 or
+// more here), which used to give r = 0 (overflow) or an infinite r (underflow).
+TEST(Linreg, UnitsDoNotChangeTheCorrelation) {
+  float r0, a0, b0;
+  linreg(X.data(), Y.data(), size(X), r0, a0, b0);
+  const std::pair<int, int> units[] = {{50, 50},  {-50, -50}, {0, 40},   {-40, 0},
+                                       {30, -45}, {20, 20},   {-20, -20}};
+  for (const auto &[kx, ky] : units) {
+    const std::vector<float> x = scaled(X, kx), y = scaled(Y, ky);
+    float r, a, b;
+    linreg(x.data(), y.data(), size(x), r, a, b);
+    SCOPED_TRACE(testing::Message() << "x times 2^" << kx << ", y times 2^" << ky);
+    EXPECT_EQ(r, r0);
+    EXPECT_EQ(b, std::ldexp(b0, ky - kx));
+    EXPECT_EQ(a, std::ldexp(a0, ky));
+  }
 }
 
 TEST(Linreg, NoSpreadGivesNaN) {
@@ -91,9 +118,8 @@ TEST(Biwgt, MatchesAstropyIterated) {
   }
 }
 
-// More than half the values (nearly) equal: the MAD is at most 0.0001 and the median and the
-// MAD itself are returned.
-TEST(Biwgt, TinyMadReturnsMedianAndMad) {
+// More than half the values equal: the MAD is 0 and the median and 0 are returned.
+TEST(Biwgt, ZeroMadReturnsMedianAndZero) {
   std::vector<float> flat = {3, 3, 9, 3, 1, 3, 7};
   float t, s, t1, s1;
   biwgt(flat.data(), size(flat), t, s, t1, s1);
@@ -101,15 +127,31 @@ TEST(Biwgt, TinyMadReturnsMedianAndMad) {
   EXPECT_EQ(t1, 3.0f);
   EXPECT_EQ(s, 0.0f);
   EXPECT_EQ(s1, 0.0f);
+}
 
+// The estimates follow the units of the data bit for bit: a MAD that is small only because
+// of the units (5e-5, values near 1 differing in the fifth decimal, or the fixture in units
+// 2^20 times smaller) is not taken for more than half the values equal.
+TEST(Biwgt, UnitsOnlyScaleTheEstimates) {
   const float hi = 1.00005f;
-  std::vector<float> near = {1.0f, hi, 1.0f, hi, hi, 1.0f, 9.0f};
-  biwgt(near.data(), size(near), t, s, t1, s1);
-  EXPECT_EQ(t, hi);
-  EXPECT_EQ(t1, hi);
-  EXPECT_EQ(s, hi - 1.0f);
-  EXPECT_GT(s, 0.0f);
-  EXPECT_EQ(s1, s);
+  const std::vector<float> near = {1.0f, hi, 1.0f, hi, hi, 1.0f, 9.0f};
+  struct Case {
+    const std::vector<float> *x;
+    int k;
+  };
+  for (const Case c :
+       {Case{&near, 20}, Case{&X, -20}, Case{&X, -40}, Case{&X, 40}, Case{&Z, -30}, Case{&Z, 30}}) {
+    std::vector<float> x = *c.x, big = scaled(*c.x, c.k);
+    float t, s, t1, s1, bt, bs, bt1, bs1;
+    biwgt(x.data(), size(x), t, s, t1, s1);
+    biwgt(big.data(), size(big), bt, bs, bt1, bs1);
+    SCOPED_TRACE(testing::Message() << "n " << x.size() << " times 2^" << c.k);
+    EXPECT_GT(s, 0.0f);
+    EXPECT_EQ(bt, std::ldexp(t, c.k));
+    EXPECT_EQ(bs, std::ldexp(s, c.k));
+    EXPECT_EQ(bt1, std::ldexp(t1, c.k));
+    EXPECT_EQ(bs1, std::ldexp(s1, c.k));
+  }
 }
 
 // ---- robcor --------------------------------------------------------------------------------
@@ -150,6 +192,25 @@ TEST(Robcor, ZeroBiweightScaleGivesMissingCode) {
     EXPECT_EQ(a, -9.99f);
     EXPECT_EQ(b, -9.99f);
     EXPECT_EQ(s, -9.99f);
+  }
+}
+
+// Screening correlates tree rings with the climate in whatever units it comes: the robust
+// correlation is the same bit for bit, and the line follows the scale factors.
+TEST(Robcor, UnitsDoNotChangeTheCorrelation) {
+  std::vector<float> u(X.size()), v(X.size());
+  float r0, a0, b0, s0;
+  robcor(X.data(), Y.data(), u.data(), v.data(), size(X), r0, a0, b0, s0);
+  for (const auto &[kx, ky] : {std::pair{0, -20}, std::pair{0, -40}, std::pair{0, 40},
+                               std::pair{-30, 30}, std::pair{20, 20}}) {
+    const std::vector<float> x = scaled(X, kx), y = scaled(Y, ky);
+    float r, a, b, s;
+    robcor(x.data(), y.data(), u.data(), v.data(), size(x), r, a, b, s);
+    SCOPED_TRACE(testing::Message() << "x times 2^" << kx << ", y times 2^" << ky);
+    EXPECT_EQ(r, r0);
+    EXPECT_EQ(b, std::ldexp(b0, ky - kx));
+    EXPECT_EQ(a, std::ldexp(a0, ky));
+    EXPECT_EQ(s, std::ldexp(s0, ky));
   }
 }
 

@@ -1,0 +1,185 @@
+// Whole runs of the example network (examples/network) with its climate field multiplied by
+// 2^K and written with (1x,i4,12e16.8). Scaling by a power of two is exact in binary
+// floating point, so every field of the model-statistics, statistics and summary lines other
+// than RMSE must be K = 0's, and RMSE K = 0's times 2^K to its printed precision; no field may
+// print asterisks; a field beyond what single precision carries through the statistics stops
+// the run with a message that gives its largest magnitude.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/run_helpers.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vok::test::read_file;
+using vok::test::run_program;
+using vok::test::ScratchDir;
+using vok::test::split_crlf;
+using vok::test::write_file;
+
+const fs::path network = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
+const std::string prefix = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_";
+
+// A value as gfortran writes it under E16.8: "0." and eight digits, the exponent in two.
+std::string e16_8(float v) {
+  if (v == 0.0f)
+    return "  0.00000000E+00";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.7E", static_cast<double>(std::fabs(v))); // d.dddddddE+xx
+  const std::string s(buf);
+  const int exponent = std::atoi(s.c_str() + 10) + 1;
+  std::snprintf(buf, sizeof buf, "%s0.%c%sE%c%02d", v < 0.0f ? "-" : "", s[0],
+                s.substr(2, 7).c_str(), exponent < 0 ? '-' : '+', std::abs(exponent));
+  const std::string field(buf);
+  return std::string(16 - field.size(), ' ') + field;
+}
+
+// The example's climate field, read under (1x,i4,12f7.2), with every value times 2^k,
+// written under (1x,i4,12e16.8). `largest` is the largest magnitude of the first block as
+// the program reads it back.
+std::string scaled_climate(int k, float &largest) {
+  std::istringstream in(read_file(network / "climate.txt"));
+  std::string out;
+  int block = 0;
+  largest = 0.0f;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("GP", 0) == 0) {
+      ++block;
+      out += line + "\n";
+      continue;
+    }
+    out += line.substr(0, 5);
+    for (int m = 0; m < 12; ++m) {
+      const float v =
+          std::strtof(line.substr(5 + 7 * static_cast<std::size_t>(m), 7).c_str(), nullptr);
+      const std::string field = e16_8(std::ldexp(v, k));
+      if (block == 1)
+        largest = std::max(largest, std::fabs(std::strtof(field.c_str(), nullptr)));
+      out += field;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The example's parameter file with the climate format (1x,i4,12e16.8) and the power
+// transformation on or off.
+std::string params(bool power) {
+  std::istringstream in(read_file(network / "params.txt"));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("(1x,i4,12f7.2) ", 0) == 0)
+      line.replace(0, 15, "(1x,i4,12e16.8)");
+    if (line.find("!adaptive power transformation used?") != std::string::npos)
+      line.replace(0, 3, power ? "YES" : "NO ");
+    out += line + "\n";
+  }
+  return out;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string console;
+  std::map<std::string, std::vector<std::string>> lines; // by file ending
+};
+
+// Width of the fields before RMSE, the last field of each kind of line.
+const std::map<std::string, std::size_t> before_rmse = {
+    {"mod_stat.txt", 6 + 7 + 8 + 2 + 3 + 5 + 18 + 25 + 7 + 8 + 14 + 16 + 14 + 8 + 14 + 16},
+    {"boot_stat.txt", 6 + 7 + 8 + 2 + 3 + 5 + 18 + 25 + 7 + 8 + 14 + 16 + 14 + 8 + 14 + 16},
+    {"mod1_stat.txt", 6 + 8 + 5 * 8},
+    {"mod2_stat.txt", 12 + 7 + 8 + 2 + 3 + 5 + 18 + 25 + 7 + 8 + 5 + 14 + 16}};
+
+Outcome run_scaled(int k, bool power, float &largest) {
+  ScratchDir dir;
+  for (const char *f : {"SY.crns", "coords.txt", "headers.txt"})
+    fs::copy_file(network / f, dir / f);
+  write_file(dir / "climate.txt", scaled_climate(k, largest));
+  write_file(dir / "params.txt", params(power));
+  const vok::test::RunResult r = run_program(VOK_BOOT_EXE, dir, read_file(network / "answers.txt"));
+  Outcome o;
+  o.status = r.status;
+  o.console = r.out;
+  for (const auto &[ending, width] : before_rmse)
+    o.lines[ending] = split_crlf(read_file(dir / (prefix + ending)));
+  // No value the run accepts prints as asterisks: in no result file, and on the console
+  // from the Test's echo on (before it stands the welcome box).
+  for (const auto &entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("vok_", 0) == 0 || name == "climate.txt")
+      continue;
+    EXPECT_EQ(read_file(entry.path()).find("**"), std::string::npos) << name;
+  }
+  const std::string run_part = r.out.substr(std::min(r.out.find("Test:   1"), r.out.size()));
+  EXPECT_EQ(run_part.find("**"), run_part.find("*** Exit")) << run_part;
+  return o;
+}
+
+TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
+  struct Case {
+    int k;
+    bool power;
+    bool stops; // beyond what single precision carries
+  };
+  // The first case of each power setting (K = 0) is the reference of the others.
+  const Case cases[] = {{0, false, false},  {-40, false, false}, {-16, false, false},
+                        {16, false, false}, {30, false, false},  {40, false, false},
+                        {64, false, true},  {-64, false, true},  {0, true, false},
+                        {-16, true, false}, {30, true, true}};
+  std::map<bool, Outcome> reference;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "climate times 2^" << c.k << ", power transformation "
+                                    << (c.power ? "on" : "off"));
+    float largest = 0.0f;
+    const Outcome o = run_scaled(c.k, c.power, largest);
+    if (c.stops) {
+      EXPECT_EQ(o.status, 1);
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%.3E", static_cast<double>(largest));
+      EXPECT_NE(o.console.find("\n ERROR IN CLIMATE FIELD FILE: climate.txt\n > Grid point 1: "
+                               "the largest magnitude of its values is " +
+                               std::string(shown) + ".\n"),
+                std::string::npos)
+          << o.console;
+      EXPECT_NE(o.console.find("> Rescale the climate field"), std::string::npos);
+      EXPECT_EQ(o.lines.at("mod_stat.txt").size(), 1u) << "the header line only";
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << o.console;
+    if (c.k == 0) {
+      ASSERT_GT(o.lines.at("mod2_stat.txt").size(), 1u);
+      reference[c.power] = o;
+      continue;
+    }
+    const Outcome &ref = reference.at(c.power);
+    for (const auto &[ending, width] : before_rmse) {
+      const std::vector<std::string> &want = ref.lines.at(ending), &got = o.lines.at(ending);
+      ASSERT_EQ(got.size(), want.size()) << ending;
+      EXPECT_EQ(got[0], want[0]) << ending;
+      for (std::size_t i = 1; i < got.size(); ++i) {
+        SCOPED_TRACE(ending + " line " + std::to_string(i + 1) + "\n" + want[i] + "\n" + got[i]);
+        EXPECT_EQ(got[i].substr(0, width), want[i].substr(0, width));
+        const double r0 = std::stod(want[i].substr(width)), rk = std::stod(got[i].substr(width));
+        const double scale = std::ldexp(1.0, c.k);
+        EXPECT_LE(std::fabs(rk - r0 * scale), 0.0005 * (1.0 + scale) * (1.0 + 1e-9));
+        if (ending == "mod2_stat.txt") { // the same summary line on the console
+          EXPECT_NE(o.console.find("\n" + got[i] + "\n"), std::string::npos);
+        }
+      }
+    }
+  }
+}
+
+} // namespace
