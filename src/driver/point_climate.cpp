@@ -379,18 +379,21 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
     pc.constant[static_cast<std::size_t>(j)] = same;
   }
 
-  // The shape of the series before and after the transformation.
-  rl::write(units::listing,
-            "(/1x,'  ==> SKEW BEFORE:',F8.3,2X,F6.4,2X,'POWER:',F7.3,2X,'K2 NORMALITY TEST:',"
-            "F8.4,2X,'PROB: ',F6.4,2x,'HINKLEY D: ',F6.4)",
-            pc.before.skew, pc.before.skew_prob, 1.0f, pc.before.k2, pc.before.k2_prob,
-            pc.before.hinkley);
+  // The shape of the series before and after the transformation. A strongly skewed series
+  // can outgrow the fields of K2 and Hinkley's d: such a value is written in full.
+  rl::write_widened(
+      units::listing,
+      "(/1x,'  ==> SKEW BEFORE:',F8.3,2X,F6.4,2X,'POWER:',F7.3,2X,'K2 NORMALITY TEST:',"
+      "F8.4,2X,'PROB: ',F6.4,2x,'HINKLEY D: ',F6.4)",
+      pc.before.skew, pc.before.skew_prob, 1.0f, pc.before.k2, pc.before.k2_prob,
+      pc.before.hinkley);
   if (pt.power_switch == 1)
-    rl::write(units::listing,
-              "(/1x,'  ==> SKEW AFTER: ',F8.3,2X,F6.4,2X,'POWER:',F7.3,2X,'K2 NORMALITY TEST:',"
-              "F8.4,2X,'PROB: ',F6.4,2x,'HINKLEY D: ',F6.4)",
-              pc.after.skew, pc.after.skew_prob, pt.power, pc.after.k2, pc.after.k2_prob,
-              pc.after.hinkley);
+    rl::write_widened(
+        units::listing,
+        "(/1x,'  ==> SKEW AFTER: ',F8.3,2X,F6.4,2X,'POWER:',F7.3,2X,'K2 NORMALITY TEST:',"
+        "F8.4,2X,'PROB: ',F6.4,2x,'HINKLEY D: ',F6.4)",
+        pc.after.skew, pc.after.skew_prob, pt.power, pc.after.k2, pc.after.k2_prob,
+        pc.after.hinkley);
 
   // From here on the point's climate years are the seasonal years.
   pt.nyears = n;

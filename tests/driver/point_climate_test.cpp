@@ -542,6 +542,41 @@ TEST_F(Climate, NegativeSeriesIsNotTransformed) {
   EXPECT_EQ(count_of(list, "SKEW AFTER:"), 1); // point 3 only
 }
 
+// A season with one year far above the rest (June to August of 1930 at point 1 set to
+// 9999.99) takes Hinkley's d beyond its field (F6.4): the listing writes it in full after a
+// blank, where a plain write would give asterisks, and it reads back as the value the stage
+// computed; K2, which fits, keeps its field.
+TEST_F(Climate, ShapeOfAStronglySkewedSeasonIsWrittenInFull) {
+  std::istringstream in(read_file(fixtures / "climate.txt"));
+  std::string text;
+  int block = 0;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("GP", 0) == 0)
+      ++block;
+    else if (block == 1 && l.rfind(" 1930", 0) == 0)
+      for (int m = 6; m <= 8; ++m)
+        l.replace(5 + 7 * static_cast<std::size_t>(m - 1), 7, "9999.99");
+    text += l + "\n";
+  }
+  write_file(dir_ / "climate.txt", text);
+  begin(no_power, Line());
+  point(1);
+  ASSERT_GE(std::fabs(pc_.before.hinkley), 10.0f);
+  const std::string list = listing();
+  const std::size_t at = list.find("==> SKEW BEFORE:");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = list.substr(at, list.find('\r', at) - at);
+  EXPECT_EQ(line.find('*'), std::string::npos) << line;
+  const auto value_after = [&](const std::string &label) {
+    const std::size_t p = line.find(label);
+    EXPECT_NE(p, std::string::npos) << label;
+    EXPECT_EQ(line[p + label.size()], ' ') << label;
+    return std::stod(line.substr(p + label.size()));
+  };
+  EXPECT_NEAR(value_after("K2 NORMALITY TEST:"), pc_.before.k2, 0.00005 + 1e-6 * pc_.before.k2);
+  EXPECT_NEAR(value_after("HINKLEY D:"), pc_.before.hinkley, 0.00005);
+}
+
 // The magnitudes single precision carries through the statistics, the bounds inclusive: a
 // block beyond them stops the run (validation) with the climate field file, the grid point,
 // the largest magnitude and the bounds; a block of zeros is left to the later checks.
