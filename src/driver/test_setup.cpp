@@ -736,6 +736,24 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
 
 void open_or_stop(int unit, const std::string &name) {
   check_result_name(name);
+  // The unit may still hold an earlier Test's result under another name. A name that leads
+  // to that same file (a leftover link) would be taken for a reopening of it, and the
+  // earlier result would be written over: stop, as for a file another unit holds.
+  if (rl::is_open(unit)) {
+    const std::string held = rl::unit_name(unit);
+    const std::string_view held_name =
+        std::string_view(held).substr(0, static_cast<std::size_t>(rl::len_trim(held)));
+    const std::string_view wanted =
+        std::string_view(name).substr(0, static_cast<std::size_t>(rl::len_trim(name)));
+    std::error_code ec;
+    if (held_name != wanted && std::filesystem::equivalent(held_name, wanted, ec)) {
+      rl::write(rl::console_out,
+                "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN "
+                "AS ',a)",
+                wanted, held_name);
+      throw RunEnd(EndKind::fatal, "a result file is already open under another name");
+    }
+  }
   if (!rl::open(unit, name, rl::Status::unknown)) {
     rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
     throw RunEnd(EndKind::fatal);

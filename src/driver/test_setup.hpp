@@ -216,7 +216,8 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
                 TestState &ts);
 
 // Opens `unit` on `name` (status "UNKNOWN"); a file that cannot be opened or created ends
-// the run with "ERROR CREATING FILE: name" and the fatal exit.
+// the run with "ERROR CREATING FILE: name" and the fatal exit, and so does a name that
+// leads (through a link) to the file the unit already holds under another name.
 void open_or_stop(int unit, const std::string &name);
 // Creates a result file: opened, closed with deletion and opened again, so that it is
 // written from its start whatever stood there and whatever the unit was connected to.

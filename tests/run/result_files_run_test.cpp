@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,35 +371,69 @@ TEST(ResultFilesRun, NoResultFileReplacesAnInput) {
   }
 }
 
-// A leftover link from the actual-data table's name to the run listing's, on the example
-// network: the run stops with the fatal exit naming both names when the table is opened,
-// and the listing and every other file are those of a run without the link.
-TEST(ResultFilesRun, AResultNameLinkedToTheListingStopsTheRun) {
+// A leftover link between two result names, on the example network: the run stops with the
+// fatal exit naming both names when the second is opened, the link is left as it was, and
+// every other file is that of the same run without the link.
+//  - the actual-data table's name linked to the run listing's (another unit holds it);
+//  - with two Tests, the second Test's listing name linked to the first Test's listing, which
+//    the listing unit still holds: taken for a reopening of that file, it was written over.
+TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
   const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
   const std::string listing = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_out.txt";
   const std::string answers = read_file(example / "answers.txt");
-  ScratchDir ref, dir;
-  for (const ScratchDir *d : {&ref, &dir})
-    for (const auto &e : fs::directory_iterator(example))
-      fs::copy_file(e.path(), *d / e.path().filename().string());
-  const auto clean = run_program(boot_exe, ref, answers);
-  ASSERT_EQ(clean.status, 0) << clean.out;
+  std::string runtime_line;
+  {
+    std::istringstream in(read_file(example / "params.txt"));
+    for (int i = 0; i < 20 && std::getline(in, runtime_line);) {
+      ++i;
+    }
+    if (!runtime_line.empty() && runtime_line.back() == '\r')
+      runtime_line.pop_back();
+  }
+  std::string second_line = runtime_line; // DIST 200: names of their own
+  second_line.replace(second_line.find("    100 "), 8, "    200 ");
+  const std::string two_tests =
+      edited_params(example / "params.txt", {}, {runtime_line, second_line});
+  struct Case {
+    const char *what;
+    std::string params; // empty: the example's
+    std::string link, target;
+  } cases[] = {
+      {"the actual-data table linked to the listing", "", "PDSI_Act_JJA.txt", listing},
+      {"Test 2's listing linked to Test 1's", two_tests,
+       "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_out.txt", listing},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir ref, dir;
+    for (const ScratchDir *d : {&ref, &dir}) {
+      for (const auto &e : fs::directory_iterator(example))
+        fs::copy_file(e.path(), *d / e.path().filename().string());
+      if (!c.params.empty())
+        write_file(*d / "params.txt", c.params);
+    }
+    const auto clean = run_program(boot_exe, ref, answers);
+    ASSERT_EQ(clean.status, 0) << clean.out;
 
-  fs::create_symlink(listing, dir / "PDSI_Act_JJA.txt");
-  const auto r = run_program(boot_exe, dir, answers);
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: "
-                            "PDSI_Act_JJA.txt IS ALREADY OPEN AS " +
-                                listing + "\n" + fatal_pause + "\n"),
-            1)
-      << r.out;
-  EXPECT_TRUE(fs::is_symlink(dir / "PDSI_Act_JJA.txt"));
-  const auto want = files_in(ref);
-  const auto got = files_in(dir);
-  ASSERT_TRUE(want.count(listing));
-  for (const auto &[name, text] : want) {
-    if (name != "PDSI_Act_JJA.txt") {
-      EXPECT_TRUE(got.count(name) && got.at(name) == text) << name << " differs or is missing";
+    fs::create_symlink(c.target, dir / c.link);
+    const auto r = run_program(boot_exe, dir, answers);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: " + c.link +
+                                  " IS ALREADY OPEN AS " + c.target + "\n" + fatal_pause + "\n"),
+              1)
+        << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    const auto want = files_in(ref);
+    const auto got = files_in(dir);
+    ASSERT_TRUE(want.count(c.target));
+    EXPECT_TRUE(got.count(c.target) && got.at(c.target) == want.at(c.target))
+        << c.target << " written over";
+    if (c.params.empty()) {
+      for (const auto &[name, text] : want) {
+        if (name != c.link) {
+          EXPECT_TRUE(got.count(name) && got.at(name) == text) << name << " differs or is missing";
+        }
+      }
     }
   }
 }
