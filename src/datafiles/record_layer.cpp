@@ -620,6 +620,9 @@ void seek_to(UnitState &u, long off) {
 
 std::map<int, UnitState> g_units;
 std::map<int, std::string> g_implicit;
+// The files the run has created or written, by device and inode, with the name they were
+// opened under; a file the run deletes leaves the list. Cleared by close_all.
+std::map<std::pair<dev_t, ino_t>, std::string> g_written;
 std::FILE *g_con_in = nullptr;
 std::FILE *g_con_out = nullptr;
 std::string g_con_pending;
@@ -662,6 +665,34 @@ void refuse_open_file(int unit, const std::string &name, const struct stat &name
               name, u.name);
     throw RunEnd(EndKind::fatal, "a result file is already open under another name");
   }
+}
+
+// Keeps the file of an open stream in the list of files the run has written.
+void note_written(std::FILE *fp, const std::string &name) {
+  struct stat st;
+  if (fp && ::fstat(fileno(fp), &st) == 0) g_written[{st.st_dev, st.st_ino}] = name;
+}
+
+// A file the run writes (status "unknown") must not be one it has already written under
+// another name, now closed (a leftover link from a later Test's result name to an earlier
+// Test's): that result would be lost. Writing a file again under its own name (a table each
+// Test rewrites) goes on.
+void refuse_written_file(const std::string &name, const struct stat &name_stat) {
+  const auto it = g_written.find({name_stat.st_dev, name_stat.st_ino});
+  if (it == g_written.end() || it->second == name) return;
+  // The first name must still lead to the file: one deleted behind the run's back may have
+  // left its inode to a new file.
+  struct stat first;
+  if (::stat(it->second.c_str(), &first) != 0 || first.st_dev != name_stat.st_dev ||
+      first.st_ino != name_stat.st_ino) {
+    g_written.erase(it);
+    return;
+  }
+  rl::write(console_out,
+            "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY WRITTEN "
+            "AS ',a)",
+            name, it->second);
+  throw RunEnd(EndKind::fatal, "a result file was already written under another name");
 }
 
 // Reports a file that could not be written, flushed or closed (after ending a pending
@@ -744,6 +775,9 @@ bool close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
     if (std::fclose(u.fp) != 0 && u.writable) ok = false;
   }
   if (remove_file) {
+    struct stat st;
+    if (::lstat(u.name.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+      g_written.erase({st.st_dev, st.st_ino});
     std::error_code ec;
     fs::remove(u.name, ec);
   }
@@ -784,6 +818,7 @@ UnitState *unit_for_write(int unit) {
     if (ftruncate(fileno(u.fp), off) != 0) unit_failed(unit);
     seek_to(u, off);
     u.mode = Mode::writing;
+    note_written(u.fp, u.name);
   }
   return &u;
 }
@@ -884,7 +919,10 @@ bool open(int unit, std::string_view name_in, Status status) {
   const struct stat *known = exists ? &name_stat : nullptr;
   auto it = g_units.find(unit);
   if (it != g_units.end() && same_file_as(it->second.name, name, known)) return true;
-  if (status == Status::unknown && exists) refuse_open_file(unit, name, name_stat);
+  if (status == Status::unknown && exists) {
+    refuse_open_file(unit, name, name_stat);
+    refuse_written_file(name, name_stat);
+  }
   if (it != g_units.end()) close_or_fail(it, false);
   for (auto jt = g_units.begin(); jt != g_units.end();) {
     auto cur = jt++;
@@ -902,6 +940,7 @@ bool open(int unit, std::string_view name_in, Status status) {
   } else {
     u.fp = std::fopen(name.c_str(), "w+b");
     u.writable = true;
+    note_written(u.fp, name);
   }
   if (!u.fp) return false;
   g_units[unit] = std::move(u);
@@ -982,6 +1021,7 @@ bool close_all() {
       ok = false;
     }
   }
+  g_written.clear();
   if (!g_con_pending.empty()) {
     con_put("\n");
     g_con_pending.clear();

@@ -117,6 +117,8 @@ enum class Status { unknown, old };
 // an "unknown" open of a file that another unit holds open (under the same or another
 // name: a link, another path) stops the run with a console message naming both names
 // (RunEnd fatal), since that file is written; an "old" open closes the other unit first.
+// An "unknown" open of a file the run has created or written under another name, closed
+// since, stops the run the same way; under its own name it is opened as any file.
 bool open(int unit, std::string_view name, Status status);
 // Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
 void close(int unit, bool remove_file = false);
@@ -128,7 +130,7 @@ std::string unit_name(int unit);
 // Flushes and closes every connected unit (ends of the run). Never throws: a written file
 // that fails to close is reported as above and the other units are still closed; the
 // result is then false.
-bool close_all();
+bool close_all(); // also forgets which files the run has written
 
 // Where the next record written on `unit` would start (0 when the unit is not connected),
 // and cutting a unit back to such a mark: the records written since are removed from the

@@ -999,8 +999,9 @@ TEST(RecordFiles, AWrittenFileIsNeverOpenUnderASecondName) {
 }
 
 // A unit opened again on its own file, under its name or through a link, keeps its
-// position; a file whose unit has been closed may be opened under another name; an "old"
-// open (a file read) still ends the other unit's connection.
+// position; a file whose unit has been closed may be written again under its own name, but
+// not under another (the result written under the first would be lost); an "old" open (a
+// file read) still ends the other unit's connection.
 TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
   ScratchDir dir(ScratchDir::enter);
   ConsoleCapture con;
@@ -1014,7 +1015,7 @@ TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
   rl::close(40);
   EXPECT_EQ(read_file("run_out.txt"), "one\r\ntwo\r\nthree\r\n");
 
-  ASSERT_TRUE(rl::open(41, "link.txt", rl::Status::unknown));
+  ASSERT_TRUE(rl::open(41, "run_out.txt", rl::Status::unknown));
   rl::write(41, "(a)", "anew");
   ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::old));
   EXPECT_FALSE(rl::is_open(41)) << "an old open closes the other unit";
@@ -1023,6 +1024,12 @@ TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
   EXPECT_EQ(s, "anew");
   rl::close(40);
   EXPECT_EQ(con.text(), "");
+
+  EXPECT_THROW(rl::open(41, "link.txt", rl::Status::unknown), vok::RunEnd);
+  EXPECT_EQ(con.text(), "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: link.txt IS ALREADY "
+                        "WRITTEN AS run_out.txt\n");
+  EXPECT_FALSE(rl::is_open(41));
+  EXPECT_EQ(read_file("run_out.txt"), "anew\r\n");
 }
 
 TEST(RecordFiles, UnopenedUnitGoesToItsRegisteredName) {

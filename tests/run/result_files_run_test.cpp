@@ -376,7 +376,9 @@ TEST(ResultFilesRun, NoResultFileReplacesAnInput) {
 // every other file is that of the same run without the link.
 //  - the actual-data table's name linked to the run listing's (another unit holds it);
 //  - with two Tests, the second Test's listing name linked to the first Test's listing, which
-//    the listing unit still holds: taken for a reopening of that file, it was written over.
+//    the listing unit still holds: taken for a reopening of that file, it was written over;
+//  - with two Tests, the second Test's nest-correlation table linked to the first Test's,
+//    closed by then: it was written over with status 0.
 TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
   const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
   const std::string listing = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_out.txt";
@@ -398,10 +400,14 @@ TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
     const char *what;
     std::string params; // empty: the example's
     std::string link, target;
+    const char *held; // how the message says the run holds the target
   } cases[] = {
-      {"the actual-data table linked to the listing", "", "PDSI_Act_JJA.txt", listing},
+      {"the actual-data table linked to the listing", "", "PDSI_Act_JJA.txt", listing, "OPEN"},
       {"Test 2's listing linked to Test 1's", two_tests,
-       "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_out.txt", listing},
+       "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_out.txt", listing, "OPEN"},
+      {"Test 2's nest-correlation table linked to Test 1's", two_tests,
+       "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_nest_corr_boots.txt",
+       "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_nest_corr_boots.txt", "WRITTEN"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -419,7 +425,8 @@ TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
     const auto r = run_program(boot_exe, dir, answers);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: " + c.link +
-                                  " IS ALREADY OPEN AS " + c.target + "\n" + fatal_pause + "\n"),
+                                  " IS ALREADY " + c.held + " AS " + c.target + "\n" +
+                                  fatal_pause + "\n"),
               1)
         << r.out;
     EXPECT_TRUE(fs::is_symlink(dir / c.link));
