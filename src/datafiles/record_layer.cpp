@@ -661,7 +661,8 @@ void refuse_open_file(int unit, const std::string &name, const struct stat &name
     if (other == unit || !u.fp || ::fstat(fileno(u.fp), &held) != 0) continue;
     if (held.st_dev != name_stat.st_dev || held.st_ino != name_stat.st_ino) continue;
     rl::write(console_out,
-              "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN AS ',a)",
+              "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN "
+              "AS ',a)",
               name, u.name);
     throw RunEnd(EndKind::fatal, "a result file is already open under another name");
   }

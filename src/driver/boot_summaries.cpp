@@ -201,7 +201,7 @@ void yearly_limits(const SummaryInputs &in, SpliceState &sp, std::vector<float> 
     int obs_col, first_col;
   };
   const LimitColumns parts[2] = {{sp.rep_leverage, sp.obs_leverage, 44, 46},
-                         {sp.rep_extrap, sp.obs_extrap, 45, 49}};
+                                 {sp.rep_extrap, sp.obs_extrap, 45, 49}};
   for (int r = 1; r <= rows; ++r) {
     for (const LimitColumns &pp : parts) {
       if (r <= pp.obs.size())

@@ -71,14 +71,14 @@ struct SummaryInputs {
 // SAVE switch is on and NBOOT >= 10). Before their medians are taken, the leverage and
 // extrapolation replicates are aligned on the last row with the shift their RECON column
 // will get in the replicate table (unreached_rows of RECON), so that a replicate starting
-// later than pass 1 gives its values to its own years; the RECON store is not changed. Writes the run listing (unit 11), the nest-limit file
-// (unit 68, opened here at every slot with status "unknown", named by the Test's prefix,
-// ARMOD, HPLP and NBOOT) and, with NBOOT >= 10, one line per kept nest to unit 41 (an RMSE
-// too wide for its field widened for it alone).
-// Kept nests are the pass-1 accepted nests the mask keeps. Missing codes are left out of
-// every median and limit; a statistic with no value is written as -9.99 in the files and
-// left at -99.99 in the output table. Ends the run (fatal) when the nest-limit file cannot
-// be created.
+// later than pass 1 gives its values to its own years; the RECON store is not changed.
+// Writes the run listing (unit 11), the nest-limit file (unit 68, opened here at every slot
+// with status "unknown", named by the Test's prefix, ARMOD, HPLP and NBOOT) and, with
+// NBOOT >= 10, one line per kept nest to unit 41 (an RMSE too wide for its field widened for
+// it alone). Kept nests are the pass-1 accepted nests the mask keeps. Missing codes are left
+// out of every median and limit; a statistic with no value is written as -9.99 in the files
+// and left at -99.99 in the output table. Ends the run (fatal) when the nest-limit file
+// cannot be created.
 void bootstrap_summaries(const SummaryInputs &in, SpliceState &sp);
 
 } // namespace vok

@@ -91,6 +91,27 @@ protected:
     ASSERT_TRUE(vok::begin_test(st_, rs_, lists_, run_, ts_));
   }
 
+  // Rewrites the fixture's climate file with edit(year, field) applied to the f7.2 fields of
+  // June, July and August of every year line of grid point `block`.
+  template <class Edit> void edit_june_to_august(int block, Edit edit) {
+    std::istringstream in(read_file(fixtures / "climate.txt"));
+    std::string text;
+    int b = 0;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("GP", 0) == 0)
+        ++b;
+      else if (b == block)
+        for (int m = 6; m <= 8; ++m) {
+          const std::size_t at = 5 + 7 * static_cast<std::size_t>(m - 1);
+          std::string field = l.substr(at, 7);
+          edit(std::stoi(l.substr(0, 5)), field);
+          l.replace(at, 7, field);
+        }
+      text += l + "\n";
+    }
+    write_file(dir_ / "climate.txt", text);
+  }
+
   // The climate of process-list position k.
   void point(int k) { vok::climate_of_point(k, st_, rs_, lists_, run_, ts_, pt_, pc_); }
 
@@ -502,22 +523,11 @@ TEST_F(Climate, Prewhitening) {
 // power 0.35) keeps the power 1 and its negative series, and the listing says why; the
 // other points are transformed as before.
 TEST_F(Climate, NegativeSeriesIsNotTransformed) {
-  std::istringstream in(read_file(fixtures / "climate.txt"));
-  std::string text;
-  int block = 0;
-  for (std::string l; std::getline(in, l);) {
-    if (l.rfind("GP", 0) == 0)
-      ++block;
-    else if (block == 1)
-      for (int m = 6; m <= 8; ++m) { // columns of the f7.2 field of month m
-        const std::size_t at = 5 + 7 * static_cast<std::size_t>(m - 1);
-        char field[16];
-        std::snprintf(field, sizeof field, "%7.2f", -std::stod(l.substr(at, 7)));
-        l.replace(at, 7, field);
-      }
-    text += l + "\n";
-  }
-  write_file(dir_ / "climate.txt", text);
+  edit_june_to_august(1, [](int, std::string &field) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%7.2f", -std::stod(field));
+    field = text;
+  });
   begin(jja, Line());
   const float power[3] = {1.0f, 1.0f, 0.0499999709f};
   for (int k = 1; k <= 3; ++k) {
@@ -547,18 +557,10 @@ TEST_F(Climate, NegativeSeriesIsNotTransformed) {
 // blank, where a plain write would give asterisks, and it reads back as the value the stage
 // computed; K2, which fits, keeps its field.
 TEST_F(Climate, ShapeOfAStronglySkewedSeasonIsWrittenInFull) {
-  std::istringstream in(read_file(fixtures / "climate.txt"));
-  std::string text;
-  int block = 0;
-  for (std::string l; std::getline(in, l);) {
-    if (l.rfind("GP", 0) == 0)
-      ++block;
-    else if (block == 1 && l.rfind(" 1930", 0) == 0)
-      for (int m = 6; m <= 8; ++m)
-        l.replace(5 + 7 * static_cast<std::size_t>(m - 1), 7, "9999.99");
-    text += l + "\n";
-  }
-  write_file(dir_ / "climate.txt", text);
+  edit_june_to_august(1, [](int year, std::string &field) {
+    if (year == 1930)
+      field = "9999.99";
+  });
   begin(no_power, Line());
   point(1);
   ASSERT_GE(std::fabs(pc_.before.hinkley), 10.0f);

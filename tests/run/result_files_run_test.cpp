@@ -425,8 +425,8 @@ TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
     const auto r = run_program(boot_exe, dir, answers);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: " + c.link +
-                                  " IS ALREADY " + c.held + " AS " + c.target + "\n" +
-                                  fatal_pause + "\n"),
+                                  " IS ALREADY " + c.held + " AS " + c.target + "\n" + fatal_pause +
+                                  "\n"),
               1)
         << r.out;
     EXPECT_TRUE(fs::is_symlink(dir / c.link));
