@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -596,8 +597,31 @@ int get_record(std::FILE *fp, std::string &rec, long &used) {
 
 enum class Mode { none, reading, writing };
 
+// A directory entry: the folder it is in (by identity) and its last name component. Two
+// names lead to the same entry when they are spellings of one path ("x", "./x", "d/../x");
+// a link is an entry of its own.
+struct Entry {
+  dev_t dev = 0;
+  ino_t dir = 0;
+  std::string base;
+  bool operator==(const Entry &) const = default;
+};
+
+// The entry `name` denotes; false when its folder does not exist or it names no file.
+bool entry_of(const std::string &name, Entry &e) {
+  const fs::path p(name);
+  std::string base = p.filename().string();
+  if (base.empty() || base == "." || base == "..") return false;
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  e = {st.st_dev, st.st_ino, std::move(base)};
+  return true;
+}
+
 struct UnitState {
   std::string name;
+  Entry entry;              // the entry a result file was created under (writable units)
   std::FILE *fp = nullptr;
   bool writable = false;
   Mode mode = Mode::none;
@@ -620,9 +644,10 @@ void seek_to(UnitState &u, long off) {
 
 std::map<int, UnitState> g_units;
 std::map<int, std::string> g_implicit;
-// The files the run has created or written, by device and inode, with the name they were
-// opened under; a file the run deletes leaves the list. Cleared by close_all.
-std::map<std::pair<dev_t, ino_t>, std::string> g_written;
+// The run's inputs, which no result may replace: by file identity where they exist, by
+// absolute path where they do not (a chronology file the reader may look for).
+std::vector<std::pair<dev_t, ino_t>> g_input_ids;
+std::vector<fs::path> g_input_paths;
 std::FILE *g_con_in = nullptr;
 std::FILE *g_con_out = nullptr;
 std::string g_con_pending;
@@ -650,50 +675,10 @@ bool same_file_as(const std::string &a, const std::string &b, const struct stat 
   return b_stat && sa.st_dev == b_stat->st_dev && sa.st_ino == b_stat->st_ino;
 }
 
-// A file the run writes (status "unknown") must not be one already connected to another
-// unit under some other name (a link, another path to it): the second connection would end
-// the first, and the results written there would be lost. The stop names both names. What
-// is compared is the identity of the files the other units hold open, whatever their names
-// lead to now.
-void refuse_open_file(int unit, const std::string &name, const struct stat &name_stat) {
-  for (const auto &[other, u] : g_units) {
-    struct stat held;
-    if (other == unit || !u.fp || ::fstat(fileno(u.fp), &held) != 0) continue;
-    if (held.st_dev != name_stat.st_dev || held.st_ino != name_stat.st_ino) continue;
-    rl::write(console_out,
-              "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN "
-              "AS ',a)",
-              name, u.name);
-    throw RunEnd(EndKind::fatal, "a result file is already open under another name");
-  }
-}
-
-// Keeps the file of an open stream in the list of files the run has written.
-void note_written(std::FILE *fp, const std::string &name) {
-  struct stat st;
-  if (fp && ::fstat(fileno(fp), &st) == 0) g_written[{st.st_dev, st.st_ino}] = name;
-}
-
-// A file the run writes (status "unknown") must not be one it has already written under
-// another name, now closed (a leftover link from a later Test's result name to an earlier
-// Test's): that result would be lost. Writing a file again under its own name (a table each
-// Test rewrites) goes on.
-void refuse_written_file(const std::string &name, const struct stat &name_stat) {
-  const auto it = g_written.find({name_stat.st_dev, name_stat.st_ino});
-  if (it == g_written.end() || it->second == name) return;
-  // The first name must still lead to the file: one deleted behind the run's back may have
-  // left its inode to a new file.
-  struct stat first;
-  if (::stat(it->second.c_str(), &first) != 0 || first.st_dev != name_stat.st_dev ||
-      first.st_ino != name_stat.st_ino) {
-    g_written.erase(it);
-    return;
-  }
-  rl::write(console_out,
-            "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY WRITTEN "
-            "AS ',a)",
-            name, it->second);
-  throw RunEnd(EndKind::fatal, "a result file was already written under another name");
+fs::path absolute_path(const std::string &name) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
+  return ec ? fs::absolute(name, ec).lexically_normal() : p;
 }
 
 // Reports a file that could not be written, flushed or closed (after ending a pending
@@ -776,9 +761,6 @@ bool close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
     if (std::fclose(u.fp) != 0 && u.writable) ok = false;
   }
   if (remove_file) {
-    struct stat st;
-    if (::lstat(u.name.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-      g_written.erase({st.st_dev, st.st_ino});
     std::error_code ec;
     fs::remove(u.name, ec);
   }
@@ -819,7 +801,6 @@ UnitState *unit_for_write(int unit) {
     if (ftruncate(fileno(u.fp), off) != 0) unit_failed(unit);
     seek_to(u, off);
     u.mode = Mode::writing;
-    note_written(u.fp, u.name);
   }
   return &u;
 }
@@ -912,40 +893,147 @@ bool check_format(std::string_view fmt, std::string *why) {
   return ok;
 }
 
-bool open(int unit, std::string_view name_in, Status status) {
-  std::string name = trim_name(name_in);
-  if (name.empty() || unit == console_in || unit == console_out) return false;
+namespace {
+
+// Creates a new file under `name`, which must not exist: with O_EXCL no link is followed
+// and no file another process made in the meantime is written into.
+std::FILE *create_new(const std::string &name) {
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE *fp = ::fdopen(fd, "w+b");
+  if (!fp) ::close(fd);
+  return fp;
+}
+
+// An "old" open: the file must exist and is read. A unit already connected to it keeps its
+// position; another unit holding it (under any name) is closed first.
+bool open_input(int unit, const std::string &name) {
   struct stat name_stat;
   const bool exists = ::stat(name.c_str(), &name_stat) == 0;
   const struct stat *known = exists ? &name_stat : nullptr;
   auto it = g_units.find(unit);
   if (it != g_units.end() && same_file_as(it->second.name, name, known)) return true;
-  if (status == Status::unknown && exists) {
-    refuse_open_file(unit, name, name_stat);
-    refuse_written_file(name, name_stat);
-  }
   if (it != g_units.end()) close_or_fail(it, false);
   for (auto jt = g_units.begin(); jt != g_units.end();) {
     auto cur = jt++;
     if (same_file_as(cur->second.name, name, known)) close_or_fail(cur, false);
   }
-  if (exists && S_ISDIR(name_stat.st_mode)) return false;
-  if (status == Status::old && !exists) return false;
   // An input is a file or a pipe: a device such as /dev/zero would be read for ever.
-  if (status == Status::old && !S_ISREG(name_stat.st_mode) && !S_ISFIFO(name_stat.st_mode))
-    return false;
+  if (!exists || (!S_ISREG(name_stat.st_mode) && !S_ISFIFO(name_stat.st_mode))) return false;
   UnitState u;
   u.name = name;
-  if (exists) {
-    u.fp = std::fopen(name.c_str(), "rb");
-  } else {
-    u.fp = std::fopen(name.c_str(), "w+b");
-    u.writable = true;
-    note_written(u.fp, name);
-  }
+  entry_of(name, u.entry);
+  u.fp = std::fopen(name.c_str(), "rb");
   if (!u.fp) return false;
   g_units[unit] = std::move(u);
   return true;
+}
+
+// Another unit writing the file that stands under this name (the same name, or another
+// spelling of its path): replacing the name would lose what that unit writes, so the run
+// stops naming both.
+void refuse_held_name(int unit, const std::string &name, const Entry &entry,
+                      const struct stat &name_stat) {
+  for (const auto &[other, u] : g_units) {
+    struct stat held;
+    if (other == unit || !u.writable || !(u.entry == entry) ||
+        ::fstat(fileno(u.fp), &held) != 0 || held.st_dev != name_stat.st_dev ||
+        held.st_ino != name_stat.st_ino)
+      continue;
+    rl::write(console_out,
+              "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN "
+              "AS ',a)",
+              name, u.name);
+    throw RunEnd(EndKind::fatal, "a result file is already open under this name");
+  }
+}
+
+// An "unknown" open: the file of that name is replaced. What stands under the name (a
+// file, a symbolic link, dangling or not, a hard link to a file elsewhere) is removed and a
+// new file is created, so a result never goes through a name into a file the run did not
+// create, and the file a link led to is left as it was. A unit reopened on the file it
+// created under this name keeps its position. A name that is one of the run's inputs, or
+// whose file another unit is writing under this name, stops the run; a folder, or a name
+// that cannot be removed or created, gives false (the caller's failure branch).
+bool open_result(int unit, const std::string &name) {
+  Entry entry;
+  const bool has_entry = entry_of(name, entry);
+  struct stat ls;
+  const bool exists = ::lstat(name.c_str(), &ls) == 0;
+  auto it = g_units.find(unit);
+  if (it != g_units.end() && it->second.writable && has_entry && it->second.entry == entry &&
+      exists && S_ISREG(ls.st_mode)) {
+    struct stat held;
+    if (::fstat(fileno(it->second.fp), &held) == 0 && held.st_dev == ls.st_dev &&
+        held.st_ino == ls.st_ino)
+      return true;
+  }
+  refuse_input(name);
+  if (has_entry && exists) refuse_held_name(unit, name, entry, ls);
+  if (it != g_units.end()) close_or_fail(it, false);
+  // A unit reading the file under this name is closed; units holding other names of it
+  // are not touched: removing a name leaves their files whole.
+  if (has_entry)
+    for (auto jt = g_units.begin(); jt != g_units.end();) {
+      auto cur = jt++;
+      if (cur->second.entry == entry) close_or_fail(cur, false);
+    }
+  if (exists && (S_ISDIR(ls.st_mode) || ::unlink(name.c_str()) != 0)) return false;
+  UnitState u;
+  u.name = name;
+  u.entry = std::move(entry);
+  u.writable = true;
+  u.fp = create_new(name);
+  if (!u.fp) return false;
+  g_units[unit] = std::move(u);
+  return true;
+}
+
+} // namespace
+
+bool open(int unit, std::string_view name_in, Status status) {
+  const std::string name = trim_name(name_in);
+  if (name.empty() || unit == console_in || unit == console_out) return false;
+  return status == Status::old ? open_input(unit, name) : open_result(unit, name);
+}
+
+void protect_inputs(const std::vector<std::string> &names) {
+  g_input_ids.clear();
+  g_input_paths.clear();
+  for (const std::string &n_in : names) {
+    const std::string n = trim_name(n_in);
+    if (n.empty()) continue;
+    struct stat sb;
+    if (::stat(n.c_str(), &sb) == 0)
+      g_input_ids.emplace_back(sb.st_dev, sb.st_ino);
+    else
+      g_input_paths.push_back(absolute_path(n));
+  }
+}
+
+bool is_input(std::string_view name_in) {
+  const std::string name = trim_name(name_in);
+  if (name.empty()) return false;
+  struct stat sb;
+  if (::stat(name.c_str(), &sb) == 0)
+    return std::find(g_input_ids.begin(), g_input_ids.end(),
+                     std::make_pair(sb.st_dev, sb.st_ino)) != g_input_ids.end();
+  // A missing input can only be met under its own last component (or through a link).
+  const std::string base = fs::path(name).filename().string();
+  struct stat ls;
+  const bool link = ::lstat(name.c_str(), &ls) == 0;
+  if (!link && std::none_of(g_input_paths.begin(), g_input_paths.end(),
+                            [&](const fs::path &p) { return p.filename() == base; }))
+    return false;
+  return std::find(g_input_paths.begin(), g_input_paths.end(), absolute_path(name)) !=
+         g_input_paths.end();
+}
+
+void refuse_input(std::string_view name) {
+  if (!is_input(name)) return;
+  write(console_out, "(/1x,'RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ',a)",
+        trim_name(name));
+  throw RunEnd(EndKind::fatal, "a result file would replace an input file");
 }
 
 void close(int unit, bool remove_file) {
@@ -1022,7 +1110,8 @@ bool close_all() {
       ok = false;
     }
   }
-  g_written.clear();
+  g_input_ids.clear();
+  g_input_paths.clear();
   if (!g_con_pending.empty()) {
     con_put("\n");
     g_con_pending.clear();

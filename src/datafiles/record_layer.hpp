@@ -109,17 +109,31 @@ enum class Status { unknown, old };
 // a backspace or a mark) or closed is reported on the console as " ERROR WRITING FILE:
 // name" and ends the run with the fatal exit (RunEnd fatal); the unit is then closed.
 //
-// Connects `unit` to the file `name` (trailing blanks dropped). "unknown" creates the
-// file or opens an existing one, which is truncated only at the first write; "old"
-// requires the file. Returns false when the file cannot be opened (the caller's failure
-// branch). Opening a unit already connected to the same file keeps its position; one
-// connected to another file is closed first. One file is never connected to two units:
-// an "unknown" open of a file that another unit holds open (under the same or another
-// name: a link, another path) stops the run with a console message naming both names
-// (RunEnd fatal), since that file is written; an "old" open closes the other unit first.
-// An "unknown" open of a file the run has created or written under another name, closed
-// since, stops the run the same way; under its own name it is opened as any file.
+// Connects `unit` to the file `name` (trailing blanks dropped). Returns false when the
+// file cannot be opened (the caller's failure branch).
+// - "old" requires an existing file (or pipe), which is read. A unit already connected to
+//   the same file (under any name) keeps its position; another unit holding it is closed.
+// - "unknown" replaces the file of that name: whatever stands under the name (a file, a
+//   symbolic link, dangling or not, another name of a file elsewhere) is removed and a new
+//   file is created, so the run writes only into files it created and never through a
+//   name into another file. A unit opened again on the file it created under the same name
+//   keeps its position; units holding other names of the old file keep it whole. Two
+//   outcomes stop the run with a console message (RunEnd fatal): a name that is one of
+//   the run's inputs (`protect_inputs`, `refuse_input`), and a name whose file another unit
+//   is writing under that same name (or another spelling of its path), which would be
+//   lost. A folder under the name, or a name that cannot be removed or created, gives false.
 bool open(int unit, std::string_view name, Status status);
+// The run's inputs, which no result file may replace: replaces any earlier registration.
+// Names are taken relative to the working folder at the time of the call; an input that
+// exists is known by its identity (so also through a link or another path to it), one that
+// does not by its absolute path.
+void protect_inputs(const std::vector<std::string> &names);
+// True when a result file named `name` would be one of the registered inputs.
+bool is_input(std::string_view name);
+// Stops the run when `name` is an input: console message naming the file, fatal exit
+// (RunEnd fatal). Called by every "unknown" open, and by the driver to check, before a Test
+// runs, the names it writes only at its end.
+void refuse_input(std::string_view name);
 // Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
 void close(int unit, bool remove_file = false);
 void rewind(int unit);
@@ -130,7 +144,7 @@ std::string unit_name(int unit);
 // Flushes and closes every connected unit (ends of the run). Never throws: a written file
 // that fails to close is reported as above and the other units are still closed; the
 // result is then false.
-bool close_all(); // also forgets which files the run has written
+bool close_all(); // also forgets the run's inputs
 
 // Where the next record written on `unit` would start (0 when the unit is not connected),
 // and cutting a unit back to such a mark: the records written since are removed from the

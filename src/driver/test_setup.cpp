@@ -12,7 +12,6 @@
 #include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
-#include "driver/input_files.hpp"
 
 namespace vok {
 
@@ -372,7 +371,7 @@ void create_test_files(const RunSettings &rs, TestState &ts) {
     // The chronology list still goes to unit 31: under this Test's name, not into a file
     // an earlier Test left connected.
     rl::close(units::tr_used);
-    check_result_name(name("tr_used.txt"));
+    rl::refuse_input(name("tr_used.txt"));
     rl::set_implicit_name(units::tr_used, name("tr_used.txt"));
   }
   // The monthly tables are written without an open; each Test writes its own files.
@@ -381,13 +380,13 @@ void create_test_files(const RunSettings &rs, TestState &ts) {
   for (int u = units::monthly_first; u <= units::monthly_last; ++u) {
     rl::close(u);
     if (monthly)
-      check_result_name(name(monthly_stems[static_cast<std::size_t>(u - 19)]));
+      rl::refuse_input(name(monthly_stems[static_cast<std::size_t>(u - 19)]));
     rl::set_implicit_name(u, name(monthly_stems[static_cast<std::size_t>(u - 19)]));
   }
   for (int u = units::month_table_first; u <= units::month_table_last; ++u) {
     rl::close(u);
     if (monthly)
-      check_result_name(name(month_table_stems[static_cast<std::size_t>(u - 50)]));
+      rl::refuse_input(name(month_table_stems[static_cast<std::size_t>(u - 50)]));
     rl::set_implicit_name(u, name(month_table_stems[static_cast<std::size_t>(u - 50)]));
   }
 }
@@ -700,11 +699,11 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
   // The transformed tables can only be written when the power transformation is on.
   for (const char *kind : {"_Act_", "_ptAct_", "_iptAct_"})
     if (rs.power_switch == 1 || std::string_view(kind) == "_Act_")
-      check_result_name(rl::fixlen(l.dvar, 4) + kind + rl::fixlen(rs.season, 3) + ".txt");
+      rl::refuse_input(rl::fixlen(l.dvar, 4) + kind + rl::fixlen(rs.season, 3) + ".txt");
   if (run.lines.size() >= 2)
     for (const char *name :
          {"Test_CRSQ.txt", "Test_CVRE.txt", "Test_VRSQ.txt", "Test_VRE.txt", "Test_VCE.txt"})
-      check_result_name(name);
+      rl::refuse_input(name);
   // The per-Test files and their header lines.
   create_test_files(rs, ts);
   write_listing_header(rs, lists, run, ts);
@@ -735,25 +734,6 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
 }
 
 void open_or_stop(int unit, const std::string &name) {
-  check_result_name(name);
-  // The unit may still hold an earlier Test's result under another name. A name that leads
-  // to that same file (a leftover link) would be taken for a reopening of it, and the
-  // earlier result would be written over: stop, as for a file another unit holds.
-  if (rl::is_open(unit)) {
-    const std::string held = rl::unit_name(unit);
-    const std::string_view held_name =
-        std::string_view(held).substr(0, static_cast<std::size_t>(rl::len_trim(held)));
-    const std::string_view wanted =
-        std::string_view(name).substr(0, static_cast<std::size_t>(rl::len_trim(name)));
-    std::error_code ec;
-    if (held_name != wanted && std::filesystem::equivalent(held_name, wanted, ec)) {
-      rl::write(rl::console_out,
-                "(/1x,'RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ',a,' IS ALREADY OPEN "
-                "AS ',a)",
-                wanted, held_name);
-      throw RunEnd(EndKind::fatal, "a result file is already open under another name");
-    }
-  }
   if (!rl::open(unit, name, rl::Status::unknown)) {
     rl::write(rl::console_out, "(/1x,'ERROR CREATING FILE: ',a)", name);
     throw RunEnd(EndKind::fatal);

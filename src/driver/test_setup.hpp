@@ -215,9 +215,9 @@ void parlbl(int item, int value, std::string &label);
 bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lists, TestRun &run,
                 TestState &ts);
 
-// Opens `unit` on `name` (status "UNKNOWN"); a file that cannot be opened or created ends
-// the run with "ERROR CREATING FILE: name" and the fatal exit, and so does a name that
-// leads (through a link) to the file the unit already holds under another name.
+// Opens `unit` on `name` (status "UNKNOWN": the file of that name is replaced, see rl::open);
+// a file that cannot be created ends the run with "ERROR CREATING FILE: name" and the fatal
+// exit, and a name that is an input of the run stops it as rl::refuse_input says.
 void open_or_stop(int unit, const std::string &name);
 // Creates a result file: opened, closed with deletion and opened again, so that it is
 // written from its start whatever stood there and whatever the unit was connected to.

@@ -739,7 +739,7 @@ TEST(RecordFiles, OldOpensFilesAndPipesOnly) {
   }
 }
 
-TEST(RecordFiles, UnknownCreatesOrKeepsUntilTheFirstWrite) {
+TEST(RecordFiles, UnknownCreatesOrReplacesAtTheOpen) {
   ScratchDir dir;
   const std::string fresh = dir.file("fresh.txt");
   ASSERT_TRUE(rl::open(46, fresh, rl::Status::unknown));
@@ -751,19 +751,16 @@ TEST(RecordFiles, UnknownCreatesOrKeepsUntilTheFirstWrite) {
   const std::string path = dir.file("old.txt");
   write_file(path, "old line one\nold line two\n");
   ASSERT_TRUE(rl::open(46, path, rl::Status::unknown));
+  std::string s = "sentinel";
+  EXPECT_EQ(rl::read(46, "(a)", rl::CharVar{&s, 12}).status, rl::ReadStatus::end_of_file)
+      << "the file of that name is replaced at the open";
   rl::close(46);
-  EXPECT_EQ(read_file(path), "old line one\nold line two\n") << "opened and closed: kept";
-
-  ASSERT_TRUE(rl::open(46, path, rl::Status::unknown));
-  std::string s;
-  EXPECT_TRUE(rl::read(46, "(a)", rl::CharVar{&s, 12}).ok());
-  EXPECT_EQ(s, "old line one") << "readable after an unknown open";
-  rl::close(46);
+  EXPECT_EQ(read_file(path), "");
 
   ASSERT_TRUE(rl::open(46, path, rl::Status::unknown));
   rl::write(46, "(a)", "new");
   rl::close(46);
-  EXPECT_EQ(read_file(path), "new\r\n") << "the first write replaces the content";
+  EXPECT_EQ(read_file(path), "new\r\n");
 }
 
 TEST(RecordFiles, TrailingBlanksOfTheNameAreDropped) {
@@ -926,82 +923,103 @@ TEST(RecordFiles, ReopeningAUnitOnAnotherFileClosesTheFirst) {
   EXPECT_EQ(read_file(second), "two\r\n");
 }
 
-// A file written under one name while another unit holds it under another name (a symbolic
-// or hard link, another path) would end that unit's connection and lose what it wrote: the
-// open stops the run naming both, before either file is touched. Unit 40 holds the first
-// name (written to, or only opened: "unknown" truncates at the first write); unit 41 then
-// opens the second.
-TEST(RecordFiles, AWrittenFileIsNeverOpenUnderASecondName) {
-  const auto symlink_to = [](const char *target, const char *link) {
-    return [=] { fs::create_symlink(target, link); };
-  };
-  const auto hard_link_to = [](const char *target, const char *link) {
-    return [=] { fs::create_hard_link(target, link); };
-  };
-  const auto nothing = [] {};
+// What stands under a result name is replaced, never written through: a file, a symbolic
+// link (to a file outside the folder, dangling, or to a file the run holds open), a hard
+// link. Each case opens unit 41 on "result.txt" with status "unknown" in the run folder,
+// writes one record and closes every unit; the folder "outside" beside it, and the run's
+// own listing held on unit 40, must be as they were, and "result.txt" must be a new file
+// holding that record.
+TEST(RecordFiles, UnknownReplacesWhatStandsUnderTheName) {
   struct Case {
     const char *what;
-    const char *first, *second;
-    std::function<void()> before; // before unit 40 opens the first name
-    std::function<void()> after;  // after it
-    bool written;                 // unit 40 has written a record
-    bool stops;
+    std::function<void()> make; // run in the run folder, after unit 40 wrote its listing
   } cases[] = {
-      {"a symbolic link from a result name to the listing", "run_out.txt", "PDSI_Act_JJA.txt",
-       nothing, symlink_to("run_out.txt", "PDSI_Act_JJA.txt"), true, true},
-      {"a hard link from a result name to the listing", "run_out.txt", "PDSI_Act_JJA.txt", nothing,
-       hard_link_to("run_out.txt", "PDSI_Act_JJA.txt"), true, true},
-      {"a symbolic link between two result names, the first only opened", "a_recon.txt",
-       "a_boots.txt", [] { write_file("a_recon.txt", "old\n"); },
-       symlink_to("a_recon.txt", "a_boots.txt"), false, true},
-      {"a hard link between two result names, the first only opened", "a_recon.txt", "a_boots.txt",
-       [] { write_file("a_recon.txt", "old\n"); }, hard_link_to("a_recon.txt", "a_boots.txt"),
-       false, true},
-      {"a dangling link opened first: the file it creates is the second name", "a_recon.txt",
-       "a_boots.txt", symlink_to("a_boots.txt", "a_recon.txt"), nothing, true, true},
-      {"another path to the same file", "run_out.txt", "./run_out.txt", nothing, nothing, true,
-       true},
-      {"the first name renamed to the second: the file held open counts, not its old name",
-       "a_recon.txt", "a_boots.txt", nothing, [] { fs::rename("a_recon.txt", "a_boots.txt"); },
-       true, true},
-      {"another file", "run_out.txt", "PDSI_Act_JJA.txt", nothing, nothing, true, false},
+      {"nothing", [] {}},
+      {"an old file", [] { write_file("result.txt", "old\n"); }},
+      {"a symbolic link to a file outside",
+       [] { fs::create_symlink("../outside/kept.txt", "result.txt"); }},
+      {"a dangling symbolic link to a name outside",
+       [] { fs::create_symlink("../outside/missing.txt", "result.txt"); }},
+      {"a hard link to a file outside",
+       [] { fs::create_hard_link("../outside/kept.txt", "result.txt"); }},
+      {"a symbolic link to the listing the run holds open",
+       [] { fs::create_symlink("run_out.txt", "result.txt"); }},
+      {"a hard link to the listing the run holds open",
+       [] { fs::create_hard_link("run_out.txt", "result.txt"); }},
+      {"a symbolic link to a folder outside", [] { fs::create_symlink("../outside", "result.txt"); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir(ScratchDir::enter);
+    ScratchDir top;
+    fs::create_directory(top / "outside");
+    fs::create_directory(top / "run");
+    write_file(top / "outside" / "kept.txt", "outside\n");
+    const fs::path back = fs::current_path();
+    fs::current_path(top / "run");
     ConsoleCapture con;
-    c.before();
-    ASSERT_TRUE(rl::open(40, c.first, rl::Status::unknown));
-    if (c.written)
-      rl::write(40, "(a)", "listing");
-    c.after();
-    const std::string kept = c.written ? "listing\r\n" : "old\n";
-    if (!c.stops) {
-      EXPECT_TRUE(rl::open(41, c.second, rl::Status::unknown));
-      EXPECT_TRUE(rl::is_open(40) && rl::is_open(41));
-      rl::close_all();
-      EXPECT_EQ(read_file(c.first), kept);
-      continue;
-    }
-    try {
-      rl::open(41, c.second, rl::Status::unknown);
-      ADD_FAILURE() << "no stop";
-    } catch (const vok::RunEnd &e) {
-      EXPECT_EQ(e.kind, vok::EndKind::fatal);
-    }
-    EXPECT_EQ(con.text(), std::string("\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ") +
-                              c.second + " IS ALREADY OPEN AS " + c.first + "\n");
+    ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::unknown));
+    rl::write(40, "(a)", "listing");
+    c.make();
+    EXPECT_TRUE(rl::open(41, "result.txt", rl::Status::unknown));
+    rl::write(41, "(a)", "result");
     EXPECT_TRUE(rl::is_open(40));
-    EXPECT_FALSE(rl::is_open(41));
     EXPECT_TRUE(rl::close_all());
-    EXPECT_EQ(read_file(c.second), kept) << "the file under the second name as it was";
+    EXPECT_EQ(con.text(), "");
+    EXPECT_FALSE(fs::is_symlink("result.txt"));
+    EXPECT_EQ(read_file("result.txt"), "result\r\n");
+    EXPECT_EQ(read_file("run_out.txt"), "listing\r\n");
+    fs::current_path(back);
+    std::vector<std::string> outside;
+    for (const auto &e : fs::directory_iterator(top / "outside"))
+      outside.push_back(e.path().filename().string());
+    EXPECT_EQ(outside, std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(read_file(top / "outside" / "kept.txt"), "outside\n");
   }
 }
 
-// A unit opened again on its own file, under its name or through a link, keeps its
-// position; a file whose unit has been closed may be written again under its own name, but
-// not under another (the result written under the first would be lost); an "old" open (a
-// file read) still ends the other unit's connection.
+// The outcomes of a result open other than a replacement: a folder under the name gives
+// false and is left; an input of the run, by its name or through a link, stops the run;
+// the name of a file another unit is writing (under that name, or another spelling of its
+// path) stops the run naming both, since replacing it would lose that unit's records.
+TEST(RecordFiles, UnknownOpensThatStopOrFail) {
+  ScratchDir dir(ScratchDir::enter);
+  ConsoleCapture con;
+  fs::create_directory("folder.txt");
+  EXPECT_FALSE(rl::open(41, "folder.txt", rl::Status::unknown));
+  EXPECT_TRUE(fs::is_directory("folder.txt"));
+
+  write_file("climate.txt", "climate\n");
+  fs::create_symlink("climate.txt", "link_to_input.txt");
+  rl::protect_inputs({"climate.txt", "!CO.crns"});
+  for (const char *name : {"climate.txt", "./climate.txt", "link_to_input.txt", "!CO.crns"}) {
+    SCOPED_TRACE(name);
+    const std::size_t at = con.text().size();
+    EXPECT_THROW(rl::open(41, name, rl::Status::unknown), vok::RunEnd);
+    EXPECT_EQ(con.text().substr(at), std::string("\n RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ") +
+                              name + "\n");
+    EXPECT_FALSE(rl::is_open(41));
+  }
+  EXPECT_EQ(read_file("climate.txt"), "climate\n");
+  EXPECT_FALSE(fs::exists("!CO.crns"));
+
+  ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::unknown));
+  rl::write(40, "(a)", "listing");
+  for (const char *name : {"run_out.txt", "./run_out.txt"}) {
+    SCOPED_TRACE(name);
+    const std::size_t at = con.text().size();
+    EXPECT_THROW(rl::open(41, name, rl::Status::unknown), vok::RunEnd);
+    EXPECT_EQ(con.text().substr(at), std::string("\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ") +
+                              name + " IS ALREADY OPEN AS run_out.txt\n");
+    EXPECT_TRUE(rl::is_open(40));
+  }
+  EXPECT_TRUE(rl::close_all());
+  EXPECT_EQ(read_file("run_out.txt"), "listing\r\n");
+}
+
+// A unit opened again on the file it created, under the same name or another spelling of
+// it, keeps its position; under a link to it the link is replaced and the file is kept. A
+// file whose unit has been closed is replaced when its name is opened again, and an "old"
+// open still ends the connection of another unit holding the file.
 TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
   ScratchDir dir(ScratchDir::enter);
   ConsoleCapture con;
@@ -1010,10 +1028,14 @@ TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
   rl::write(40, "(a)", "one");
   ASSERT_TRUE(rl::open(40, "run_out.txt", rl::Status::unknown));
   rl::write(40, "(a)", "two");
-  ASSERT_TRUE(rl::open(40, "link.txt", rl::Status::unknown));
+  ASSERT_TRUE(rl::open(40, "./run_out.txt", rl::Status::unknown));
   rl::write(40, "(a)", "three");
+  ASSERT_TRUE(rl::open(40, "link.txt", rl::Status::unknown));
+  rl::write(40, "(a)", "four");
   rl::close(40);
   EXPECT_EQ(read_file("run_out.txt"), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_FALSE(fs::is_symlink("link.txt"));
+  EXPECT_EQ(read_file("link.txt"), "four\r\n");
 
   ASSERT_TRUE(rl::open(41, "run_out.txt", rl::Status::unknown));
   rl::write(41, "(a)", "anew");
@@ -1024,12 +1046,6 @@ TEST(RecordFiles, ReopeningOnItsOwnFileOrAfterTheCloseGoesOn) {
   EXPECT_EQ(s, "anew");
   rl::close(40);
   EXPECT_EQ(con.text(), "");
-
-  EXPECT_THROW(rl::open(41, "link.txt", rl::Status::unknown), vok::RunEnd);
-  EXPECT_EQ(con.text(), "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: link.txt IS ALREADY "
-                        "WRITTEN AS run_out.txt\n");
-  EXPECT_FALSE(rl::is_open(41));
-  EXPECT_EQ(read_file("run_out.txt"), "anew\r\n");
 }
 
 TEST(RecordFiles, UnopenedUnitGoesToItsRegisteredName) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -371,17 +373,31 @@ TEST(ResultFilesRun, NoResultFileReplacesAnInput) {
   }
 }
 
-// A leftover link between two result names, on the example network: the run stops with the
-// fatal exit naming both names when the second is opened, the link is left as it was, and
-// every other file is that of the same run without the link.
-//  - the actual-data table's name linked to the run listing's (another unit holds it);
-//  - with two Tests, the second Test's listing name linked to the first Test's listing, which
-//    the listing unit still holds: taken for a reopening of that file, it was written over;
-//  - with two Tests, the second Test's nest-correlation table linked to the first Test's,
-//    closed by then: it was written over with status 0.
-TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
+// Every entry of a folder: its text for a file, "-> target" for a symbolic link.
+std::map<std::string, std::string> entries_of(const fs::path &dir) {
+  std::map<std::string, std::string> out;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("vok_std", 0) == 0)
+      continue;
+    out[n] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : read_file(e.path());
+  }
+  return out;
+}
+
+// Result names with something already under them, on the example network: a symbolic link
+// to a file outside the run folder, a dangling link, a hard link, a link to another result
+// or to an input of a run that is not a result reconstruction. Each run is made in "run"
+// inside a scratch folder beside a folder "outside"; a clean run of the same inputs without
+// the link is made beside it. Each ends with the folder "outside" as it was, every input
+// byte for byte as it was, and every file of the run folder (the link's name now a file of
+// its own) as in the clean run: the name is replaced, nothing is written through it.
+TEST(ResultFilesRun, ResultNamesAreReplacedNeverWrittenThrough) {
   const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
-  const std::string listing = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_out.txt";
+  const std::string listing1 = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_out.txt";
+  const std::string listing2 = "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_out.txt";
+  const std::string corr1 = "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_nest_corr_boots.txt";
+  const std::string corr2 = "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_nest_corr_boots.txt";
   const std::string answers = read_file(example / "answers.txt");
   std::string runtime_line;
   {
@@ -396,53 +412,118 @@ TEST(ResultFilesRun, AResultNameLinkedToAnotherResultStopsTheRun) {
   second_line.replace(second_line.find("    100 "), 8, "    200 ");
   const std::string two_tests =
       edited_params(example / "params.txt", {}, {runtime_line, second_line});
+  // The example's parameter file built through the dialogue, and one header line created.
+  const std::string dialogue =
+      "y\nn\nn\nn\nn\nclimate.txt\n(1x,i4,12f7.2)\ncoords.txt\n(f9.2,f8.2,1x,a1)\n1\nheaders.txt\n"
+      "1926\n2000\n1851\n1925\n1\n00000113\n\n2\n\n\n\n0.5\n\n"
+      "PDSI\n100\n12\n1851\n5\n0\n2\n90\n2\n2\n2\n1\n0\n20\n\n";
+  const std::string header =
+      "y\ny\nPK\nCHP1JU\nJUEX\n1640\n1993\n36\n20\n74\n2\nCHAPROT CHAP1 VARNO JUNIPER\n/\n";
+  const auto symlink = [](std::string target, std::string name) {
+    return [=](const fs::path &run) { fs::create_symlink(target, run / name); };
+  };
+  const auto hard_link = [](std::string target, std::string name) {
+    return [=](const fs::path &run) { fs::create_hard_link(run / target, run / name); };
+  };
   struct Case {
     const char *what;
-    std::string params; // empty: the example's
-    std::string link, target;
-    const char *held; // how the message says the run holds the target
+    std::string params, input; // empty: the example's
+    std::function<void(const fs::path &run)> make;
   } cases[] = {
-      {"the actual-data table linked to the listing", "", "PDSI_Act_JJA.txt", listing, "OPEN"},
-      {"Test 2's listing linked to Test 1's", two_tests,
-       "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_out.txt", listing, "OPEN"},
-      {"Test 2's nest-correlation table linked to Test 1's", two_tests,
-       "PDSI_JJA_00200_012_90cl_1.00wgt_noAR_nest_corr_boots.txt",
-       "PDSI_JJA_00100_012_90cl_1.00wgt_noAR_nest_corr_boots.txt", "WRITTEN"},
+      {"the actual-data table as a link to a file outside", "", "",
+       symlink("../outside/kept.txt", "PDSI_Act_JJA.txt")},
+      {"the actual-data table as a dangling link", "", "",
+       symlink("../outside/new.txt", "PDSI_Act_JJA.txt")},
+      {"the listing's name as a dangling link", "", "", symlink("../outside/new.txt", listing1)},
+      {"the listing's name as a dangling absolute link", "", "",
+       [&](const fs::path &run) {
+         fs::create_symlink(run.parent_path() / "outside" / "new.txt", run / listing1);
+       }},
+      {"a Test-comparison file as a hard link to a file outside", two_tests, "",
+       hard_link("../outside/kept.txt", "Test_CRSQ.txt")},
+      {"the actual-data table linked to the listing", "", "", symlink(listing1, "PDSI_Act_JJA.txt")},
+      {"the actual-data table as a hard link to the listing", "", "",
+       [&](const fs::path &run) {
+         // The listing exists only once the run makes it: the link is to a copy the run
+         // replaces, made here as an earlier run's listing.
+         write_file(run / listing1, "an earlier listing\r\n");
+         fs::create_hard_link(run / listing1, run / "PDSI_Act_JJA.txt");
+       }},
+      {"Test 2's listing linked to Test 1's", two_tests, "", symlink(listing1, listing2)},
+      {"Test 2's nest-correlation table linked to Test 1's", two_tests, "", symlink(corr1, corr2)},
+      {"the dialogue's parameter file linked to the climate file", "", dialogue,
+       symlink("climate.txt", "VOK_r4k1m7x_Params_File.txt")},
+      {"the dialogue's parameter file as a hard link to the climate file", "", dialogue,
+       hard_link("climate.txt", "VOK_r4k1m7x_Params_File.txt")},
+      {"headerfile.txt linked to the header list", "", header,
+       symlink("headers.txt", "headerfile.txt")},
+      {"headerfile.txt as a hard link to the header list", "", header,
+       hard_link("headers.txt", "headerfile.txt")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir ref, dir;
-    for (const ScratchDir *d : {&ref, &dir}) {
+    ScratchDir ref, top;
+    const fs::path run = top.path() / "run";
+    fs::create_directory(run);
+    fs::create_directory(top.path() / "outside");
+    write_file(top.path() / "outside" / "kept.txt", "a file outside the run folder\n");
+    for (const fs::path &d : {ref.path(), run}) {
       for (const auto &e : fs::directory_iterator(example))
-        fs::copy_file(e.path(), *d / e.path().filename().string());
+        fs::copy_file(e.path(), d / e.path().filename());
       if (!c.params.empty())
-        write_file(*d / "params.txt", c.params);
+        write_file(d / "params.txt", c.params);
     }
-    const auto clean = run_program(boot_exe, ref, answers);
+    const std::string input = c.input.empty() ? answers : c.input;
+    const auto clean = run_program(boot_exe, ref.path(), input);
     ASSERT_EQ(clean.status, 0) << clean.out;
 
-    fs::create_symlink(c.target, dir / c.link);
-    const auto r = run_program(boot_exe, dir, answers);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: " + c.link +
-                                  " IS ALREADY " + c.held + " AS " + c.target + "\n" + fatal_pause +
-                                  "\n"),
-              1)
-        << r.out;
-    EXPECT_TRUE(fs::is_symlink(dir / c.link));
-    const auto want = files_in(ref);
-    const auto got = files_in(dir);
-    ASSERT_TRUE(want.count(c.target));
-    EXPECT_TRUE(got.count(c.target) && got.at(c.target) == want.at(c.target))
-        << c.target << " written over";
-    if (c.params.empty()) {
-      for (const auto &[name, text] : want) {
-        if (name != c.link) {
-          EXPECT_TRUE(got.count(name) && got.at(name) == text) << name << " differs or is missing";
-        }
-      }
-    }
+    const auto inputs_before = entries_of(run);
+    const auto outside_before = entries_of(top.path() / "outside");
+    c.make(run);
+    const auto r = run_program(boot_exe, run, input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, clean.out);
+    EXPECT_EQ(entries_of(top.path() / "outside"), outside_before);
+    const auto want = entries_of(ref.path());
+    const auto got = entries_of(run);
+    for (const auto &[name, text] : inputs_before)
+      EXPECT_TRUE(got.count(name) && got.at(name) == text) << name << " changed";
+    EXPECT_EQ(got.size(), want.size());
+    for (const auto &[name, text] : want)
+      EXPECT_TRUE(got.count(name) && got.at(name) == text) << name << " differs or is missing";
   }
+}
+
+// A copy of a finished run made with hard links ("cp -al run1 run2"), given a climate file
+// of its own and run again: every file of the first run stays as it was.
+TEST(ResultFilesRun, ARunInAHardLinkedCopyLeavesTheFirstRunAlone) {
+  const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
+  ScratchDir top;
+  const fs::path run1 = top.path() / "run1", run2 = top.path() / "run2";
+  fs::create_directory(run1);
+  for (const auto &e : fs::directory_iterator(example))
+    fs::copy_file(e.path(), run1 / e.path().filename());
+  const std::string answers = read_file(example / "answers.txt");
+  ASSERT_EQ(run_program(boot_exe, run1, answers).status, 0);
+  const auto first = entries_of(run1);
+  fs::copy(run1, run2, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  // A climate file of its own: the example's with every June value raised by 1.
+  std::istringstream in(read_file(example / "climate.txt"));
+  std::string climate;
+  for (std::string l; std::getline(in, l);) {
+    if (l.size() >= 47 && l[0] == ' ' && std::isdigit(static_cast<unsigned char>(l[4]))) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%7.2f", std::stod(l.substr(40, 7)) + 1.0);
+      l.replace(40, 7, buf);
+    }
+    climate += l + "\n";
+  }
+  fs::remove(run2 / "climate.txt");
+  write_file(run2 / "climate.txt", climate);
+  const auto r = run_program(boot_exe, run2, answers);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(entries_of(run1), first);
+  EXPECT_NE(read_file(run2 / "PDSI_Act_JJA.txt"), first.at("PDSI_Act_JJA.txt"));
 }
 
 } // namespace
