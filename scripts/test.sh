@@ -12,8 +12,9 @@ cmake --build build -j "$jobs"
 # Without the real-data network beside the clone, the tests that run on it skip: say so.
 skipped=$(grep -c '(Skipped)' build/ctest.log || true)
 if [ "$skipped" -gt 0 ]; then
-  echo "Note: $skipped tests skipped. They run on the real-data network, expected at"
-  echo "../shared/data/colorado from the repository root (a folder 'shared' beside the clone)."
+  echo "Note: $skipped tests skipped. They run on real data expected from the repository root"
+  echo "at ../shared/data/colorado (the Colorado network) and ../shared/data/chronology-files"
+  echo "(real chronology files), that is in a folder 'shared' beside the clone."
 fi
 
 # Fuzz targets: a separate clang++ build of the library with sanitizers.
