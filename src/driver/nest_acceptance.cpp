@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datafiles/record_layer.hpp"
+#include "driver/abandoned_point.hpp"
 #include "driver/nest_calibration.hpp"
 #include "stats/moments.hpp"
 #include "stats/probability.hpp"
@@ -144,9 +145,11 @@ void accept_nest(const NestContext &ctx, NestYears &nest, const NestModel &md, c
   s.vrr = rec[1];
   s.vre = rec[2];
   s.vce = rec[3];
+  require_finite({s.crsq, s.cvre, s.vr2, s.vrr, s.vre, s.vce, s.rmse}, nest.number,
+                 "RED RECONSTRUCTION");
   if (listing)
-    rl::write(unit, "(t11,f7.3,f12.3,f14.3,F13.3,F12.3,F11.3)", s.crsq, s.cvre, s.vr2, s.vrr, s.vre,
-              s.vce);
+    rl::write_widened(unit, "(t11,f7.3,f12.3,f14.3,F13.3,F12.3,F11.3)", s.crsq, s.cvre, s.vr2,
+                      s.vrr, s.vre, s.vce);
 
   PerNestStats &pn = ps.per_nest;
   pn.crsq(c) = s.crsq;
@@ -190,6 +193,11 @@ void accept_nest(const NestContext &ctx, NestYears &nest, const NestModel &md, c
     py.predint(i, c) = prediction_halfwidth(s.rmse, md.leverage(i));
     py.extrap(i, c) = extrap;
   }
+
+  for (int i = 1; i <= N; ++i)
+    require_finite({py.recon(i, c), py.leverage(i, c), py.predint(i, c)}, nest.number,
+                   "RECONSTRUCTION");
+  require_finite({ps.ar[0]}, nest.number, "AR MODEL");
 
   pn.nyv(c) = static_cast<float>(nver);
   pn.vrsq(c) = s.vr2;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datafiles/record_layer.hpp"
+#include "driver/abandoned_point.hpp"
 #include "stats/components.hpp"
 #include "stats/crout.hpp"
 #include "stats/moments.hpp"
@@ -139,8 +140,9 @@ bool calibrate_nest(const NestContext &ctx, const NestYears &nest, const NestPre
     pvp *= e;
     if (e >= 1.0f)
       ++md.p;
+    // Guiot's PVP, a running product, can outgrow its column with many components.
     if (pp.kboot == 1)
-      rl::write(unit, "(t16,i5,f12.4,f12.4,f12.4,f15.4)", i, e, percent, running, pvp);
+      rl::write_widened(unit, "(t16,i5,f12.4,f12.4,f12.4,f15.4)", i, e, percent, running, pvp);
   }
   const int p = md.p;
   if (pp.kboot == 1)
@@ -191,8 +193,9 @@ bool calibrate_nest(const NestContext &ctx, const NestYears &nest, const NestPre
   const char print = (pp.kboot == 1 || pp.nboot == 10) ? 'y' : 'n';
   md.weights.assign(m, 0.0f);
   md.errors.assign(m, 0.0f);
-  ordsel(md.ccorr, set.eigenvectors, set.eigenvalues, md.entry, md.weights, md.errors, p, k, m, n,
-         md.order, md.cum, md.xc, md.yc.data(), unit, print, ctx.rs.order_choice);
+  if (!ordsel(md.ccorr, set.eigenvectors, set.eigenvalues, md.entry, md.weights, md.errors, p, k, m,
+              n, md.order, md.cum, md.xc, md.yc.data(), unit, print, ctx.rs.order_choice))
+    throw PointAbandoned{nest.number, "STEPWISE REGRESSION"};
 
   if (md.order < 1) {
     drop_nest(ctx, nest, md, fit.stats, ps);

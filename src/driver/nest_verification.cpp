@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafiles/record_layer.hpp"
+#include "driver/abandoned_point.hpp"
 #include "driver/nest_calibration.hpp"
 #include "stats/autoregression.hpp"
 #include "stats/verify.hpp"
@@ -169,9 +170,11 @@ bool verify_nest(const NestContext &ctx, const NestYears &nest, const NestModel 
   s.wrr = rec[1];
   s.wre = rec[2];
   s.wce = rec[3];
+  require_finite({s.wrsq, s.wcvre, s.wr2, s.wrr, s.wre, s.wce}, nest.number,
+                 "WHITE RECONSTRUCTION");
   if (listing)
-    rl::write(unit, "(t11,f7.3,f12.3,f14.3,F13.3,F12.3,F11.3)", s.wrsq, s.wcvre, s.wr2, s.wrr,
-              s.wre, s.wce);
+    rl::write_widened(unit, "(t11,f7.3,f12.3,f14.3,F13.3,F12.3,F11.3)", s.wrsq, s.wcvre, s.wr2,
+                      s.wrr, s.wre, s.wce);
 
   if (ctx.ts.predictand_ar == 1) {
     const int p = record_order(climate_ar);

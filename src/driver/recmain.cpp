@@ -10,6 +10,7 @@
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/abandoned_point.hpp"
 #include "driver/boot_summaries.hpp"
 #include "driver/end_of_test.hpp"
 #include "driver/input_lists.hpp"
@@ -32,22 +33,37 @@ namespace {
 // chronology use, decadal files, bootstrap statistics, the nest screen and the nest-limit
 // file. Their ends are marked before each radius attempt, so that an abandoned attempt
 // leaves nothing in them (the per-grid-point tables it wrote are removed as whole files).
-constexpr int result_units[] = {
-    units::model_stats,     units::first_nest,      units::second_model,    units::tr_used,
-    units::dec_first,       units::dec_first + 1,   units::dec_first + 2,   units::dec_first + 3,
-    units::dec_first + 4,   units::dec_first + 5,   units::dec_first + 6,   units::dec_first + 7,
-    units::dec_recs,        units::boot_summary,    units::dec_iptrecs,     units::boot_model,
-    units::nest_screen,     nest_limit_file_unit};
+constexpr int result_units[] = {units::model_stats,   units::first_nest,    units::second_model,
+                                units::tr_used,       units::dec_first,     units::dec_first + 1,
+                                units::dec_first + 2, units::dec_first + 3, units::dec_first + 4,
+                                units::dec_first + 5, units::dec_first + 6, units::dec_first + 7,
+                                units::dec_recs,      units::boot_summary,  units::dec_iptrecs,
+                                units::boot_model,    units::nest_screen,   nest_limit_file_unit};
 using ResultMarks = std::array<long, std::size(result_units)>;
 
 ResultMarks mark_results() {
   ResultMarks m{};
-  for (std::size_t i = 0; i < std::size(result_units); ++i) m[i] = rl::mark(result_units[i]);
+  for (std::size_t i = 0; i < std::size(result_units); ++i)
+    m[i] = rl::mark(result_units[i]);
   return m;
 }
 
 void cut_back_results(const ResultMarks &m) {
-  for (std::size_t i = 0; i < std::size(result_units); ++i) rl::cut_back(result_units[i], m[i]);
+  for (std::size_t i = 0; i < std::size(result_units); ++i)
+    rl::cut_back(result_units[i], m[i]);
+}
+
+// A grid point whose statistics are not finite numbers, on the console and the listing, in
+// the words of the radius retry's abandonment.
+void report_abandoned(int g, const PointAbandoned &why) {
+  const std::string where = rl::iwrite(-1, "('IN NEST',i3,' (',a,')')", why.nest, why.what);
+  rl::write(rl::console_out,
+            "(/1x,'STATISTICS NOT FINITE ',a,': GRID POINT',i6,' ABANDONED'/"
+            "1x,'> A correlation of magnitude 1 in single precision (a perfect fit, or a ',"
+            "'season value far from the others) leaves them infinite or undefined.'/)",
+            where, g);
+  rl::write(units::listing, "(/'   ==> STATISTICS NOT FINITE ',a,': GRID POINT',i6,' ABANDONED'/)",
+            where, g);
 }
 
 // The stages of the run in order. Every way out is a RunEnd.
@@ -78,11 +94,26 @@ void cut_back_results(const ResultMarks &m) {
       for (bool again = true; again;) {
         again = false;
         const ResultMarks marks = mark_results();
+        const long listing_mark = rl::mark(units::listing);
         months.splice.point_files.clear();
-        if (radius_attempt(st, settings, lists, test, point, attempt) ==
-                AttemptEnd::chronologies_ready &&
-            month_loop(st, settings, lists, test, point, climate, attempt, months, pass) ==
-                MonthsEnd::no_pass) {
+        MonthsEnd end = MonthsEnd::done;
+        try {
+          if (radius_attempt(st, settings, lists, test, point, attempt) ==
+              AttemptEnd::chronologies_ready)
+            end = month_loop(st, settings, lists, test, point, climate, attempt, months, pass);
+        } catch (const PointAbandoned &why) {
+          // Statistics that are not numbers: nothing of the attempt is kept, not even its
+          // lines in the run listing, which would show them; the message takes their place.
+          cut_back_results(marks);
+          rl::cut_back(units::listing, listing_mark);
+          remove_point_tables(months.splice);
+          forget_point_summary(months.stores.test_summary, k, tests.ntest);
+          report_abandoned(point.g, why);
+          if (test.monthly == 'Y')
+            write_abandoned_point(test, point, lists.grid.points(point.g).label,
+                                  months.stores.monthly, months.splice.monthly);
+        }
+        if (end == MonthsEnd::no_pass) {
           // Nothing passed screening on pass 1 of a slot: what the attempt's completed month
           // slots wrote to the result files and the Test summary is dropped (the listing
           // keeps the record of every attempt); a new attempt follows at a radius 500 km

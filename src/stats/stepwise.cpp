@@ -27,7 +27,10 @@ namespace vok {
 // component whose eigenvalue is not positive (its scores are 0) adds nothing.
 // All single precision with real divisions; a step with j = n - 1 gives infinite or
 // undefined ARSQ, ERE and F, which set no flag.
-void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambda,
+// Returns false when a value of the step table, a weight or an error is not a finite number
+// (a correlation of magnitude 1 has an infinite t, a cumulative fraction of 1 an infinite
+// AIC); the table is printed all the same, the caller decides.
+bool ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambda,
             const Vec<int> &entry, Vec<float> &w, Vec<float> &e, int p, int k, int m, int n,
             int &order, float &cum, const Mat<float> &Xc, const float *yc, int unit, char print,
             int rule) {
@@ -36,6 +39,7 @@ void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
   float max_arsq = 0.0f, max_ere = 0.0f, max_cvre = 0.0f;
   float min_aic = 0.0f, min_bic = 0.0f;
   float sum_lambda = 0.0f;
+  bool finite = true;
   for (int i = 1; i <= k; ++i)
     sum_lambda += lambda(i);
   const float fn = static_cast<float>(n);
@@ -101,10 +105,14 @@ void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
     }
 
     const float pcvar = 100.0f * lambda(c) / sum_lambda;
+    for (float v : {pcvar, r, t, rsq, cum, arsq, ere, cvre, aic, bic})
+      finite = finite && std::isfinite(v);
+    // A large TSTAT or a very negative CVRE gets a field widened for it alone.
     if (print == 'y')
-      rl::write(unit, "(i4,i5,f9.1,f8.3,f8.2,a,f7.3,f7.3,a,f7.3,a,f7.3,a,f7.3,a,f8.2,a,f8.2,a)", j,
-                c, pcvar, r, t, flag[0], rsq, cum, flag[1], arsq, flag[2], ere, flag[3], cvre,
-                flag[4], aic, flag[5], bic, flag[6]);
+      rl::write_widened(unit,
+                        "(i4,i5,f9.1,f8.3,f8.2,a,f7.3,f7.3,a,f7.3,a,f7.3,a,f7.3,a,f8.2,a,f8.2,a)",
+                        j, c, pcvar, r, t, flag[0], rsq, cum, flag[1], arsq, flag[2], ere, flag[3],
+                        cvre, flag[4], aic, flag[5], bic, flag[6]);
   }
 
   if (print == 'y')
@@ -115,7 +123,7 @@ void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
 
   const float se = std::sqrt((1.0f - cum) / static_cast<float>(n - order - 1));
   if (order < 1 || m < 1)
-    return;
+    return finite;
   for (int q = 1; q <= m; ++q) {
     float wq = 0.0f, eq = 0.0f;
     for (int d = 1; d <= order; ++d) {
@@ -129,7 +137,9 @@ void ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
     }
     w(q) = wq;
     e(q) = eq;
+    finite = finite && std::isfinite(wq) && std::isfinite(eq);
   }
+  return finite;
 }
 
 // cvpcr: leave-one-out cross-validation of the regression on orthogonal predictors.

@@ -50,7 +50,8 @@ float signed_square(float r) {
 // product of d = x - c and e = y - c), B = -See / Sdd, C = 2 n D E / Sdd, and
 // CE = 1 - sum (x - y)^2 / sum (x - xbar)^2.
 // Each difference is formed in single precision and summed in double; the terms and RE are
-// formed in double and rounded once.
+// formed in double and rounded once. CE is summed from x and y themselves where
+// Sdd - n D^2 would cancel.
 // Failure: none tested; Sdd = 0 gives a non-finite RE and constant x a non-finite CE.
 void verstat(const float *x, const float *y, int n, float c, float &RE, float &B, float &C,
              float &A, float &CE) {
@@ -76,7 +77,28 @@ void verstat(const float *x, const float *y, int n, float c, float &RE, float &B
   B = static_cast<float>(b);
   C = static_cast<float>(cc);
   RE = static_cast<float>(a + b + cc);
-  CE = static_cast<float>(1.0 - sdiff / (sdd - dn * D * D));
+  // The spread of x about its own mean, Sdd - n D^2, cancels when the period's mean lies far
+  // from c compared with that spread (one huge calibration year moves c far from every
+  // verification value), and the differences x - c and y - c, rounded to single precision,
+  // then no longer hold the spread or the errors at all. Both sums are then formed from x and
+  // y directly in double; where the difference of the sums keeps at least 52 bits the sums
+  // of the differences from c are used as they stand.
+  double spread = sdd - dn * D * D;
+  if (dn * D * D > 0.5 * sdd) {
+    double sx = 0.0;
+    for (int i = 0; i < n; ++i)
+      sx += static_cast<double>(x[i]);
+    const double xbar = sx / dn;
+    spread = 0.0;
+    sdiff = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const double d = static_cast<double>(x[i]) - xbar;
+      const double err = static_cast<double>(x[i]) - static_cast<double>(y[i]);
+      spread += d * d;
+      sdiff += err * err;
+    }
+  }
+  CE = static_cast<float>(1.0 - sdiff / spread);
 }
 
 // cvsimple: leave-one-out cross-validation of the regression of y on x.
@@ -193,8 +215,8 @@ void Verify(const float *recon, int recon_first, int recon_len, const float *obs
   rec[7] = sd;
 
   if (print == 'y')
-    rl::write(unit, "(18x,2i5,1x,6(f9.3,a))", step, comp, rec[0], flag[0], rec[1], flag[1], RE,
-              flag[2], CE, flag[3]);
+    rl::write_widened(unit, "(18x,2i5,1x,6(f9.3,a))", step, comp, rec[0], flag[0], rec[1], flag[1],
+                      RE, flag[2], CE, flag[3]);
 }
 
 // pwdiag: prewhitening diagnostic.

@@ -20,7 +20,8 @@ using VerRecord = std::array<float, 8>;
 // year obs_first) over the period_n years from period_first; RE's reference is the mean (the
 // biweight location when robust != 0) of the observations over the cal_n years from
 // cal_first. Fills rec (slots 1 and 2 label the printed line on entry). print == 'y' writes
-// the step line "(18x,2i5,1x,6(f9.3,a))" on unit; debug == 'y' lists the data on the console
+// the step line "(18x,2i5,1x,6(f9.3,a))" on unit, a value too wide for its column in a field
+// widened for it alone (rl::write_widened); debug == 'y' lists the data on the console
 // and pauses. k is deducted from the degrees of freedom of slot 8. The period must lie inside
 // both series.
 void Verify(const float *recon, int recon_first, int recon_len, const float *obs, int obs_first,

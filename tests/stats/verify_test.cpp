@@ -64,6 +64,25 @@ TEST(Verstat, ObservationsAtTheReferenceGiveNoFiniteRE) {
   EXPECT_FALSE(std::isfinite(CE)); // the observations are also constant
 }
 
+// CE over a period whose mean lies far from the reference (one huge calibration year): the
+// differences x - c, rounded to single precision, are then all equal, and CE must still come
+// from the spread of x about its own mean. Hand values: x = 49, 50, 51 has a spread of 2.
+TEST(Verstat, CeOfAPeriodFarFromTheReference) {
+  const std::vector<float> x = {49.0f, 50.0f, 51.0f};
+  struct Case {
+    std::vector<float> y;
+    double ce; // 1 - sum (x - y)^2 / 2
+  } cases[] = {{{48.0f, 50.0f, 53.0f}, 1.0 - 5.0 / 2.0},
+               {{59.0f, 60.0f, 61.0f}, 1.0 - 300.0 / 2.0}};
+  for (const Case &c : cases) {
+    for (float ref : {1.0e10f, 1.0e6f, 50.0f}) {
+      float RE, B, C, A, CE;
+      vok::verstat(x.data(), c.y.data(), 3, ref, RE, B, C, A, CE);
+      EXPECT_NEAR(CE, c.ce, 1e-6 * std::fabs(c.ce) + 1e-6) << "reference " << ref;
+    }
+  }
+}
+
 // ---- cvsimple ------------------------------------------------------------------------------
 
 TEST(Cvsimple, LeaveOneOutMatchesLmHatvalues) {
