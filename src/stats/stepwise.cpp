@@ -27,9 +27,9 @@ namespace vok {
 // component whose eigenvalue is not positive (its scores are 0) adds nothing.
 // All single precision with real divisions; a step with j = n - 1 gives infinite or
 // undefined ARSQ, ERE and F, which set no flag.
-// Returns false when a value of the step table, a weight or an error is not a finite number
-// (a correlation of magnitude 1 has an infinite t, a cumulative fraction of 1 an infinite
-// AIC); the table is printed all the same, the caller decides.
+// Returns false when a value of the step table up to the chosen order, a weight or an error
+// is not a finite number (a correlation of magnitude 1 has an infinite t, a cumulative
+// fraction of 1 an infinite AIC); the table is printed all the same, the caller decides.
 bool ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambda,
             const Vec<int> &entry, Vec<float> &w, Vec<float> &e, int p, int k, int m, int n,
             int &order, float &cum, const Mat<float> &Xc, const float *yc, int unit, char print,
@@ -39,7 +39,7 @@ bool ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
   float max_arsq = 0.0f, max_ere = 0.0f, max_cvre = 0.0f;
   float min_aic = 0.0f, min_bic = 0.0f;
   float sum_lambda = 0.0f;
-  bool finite = true;
+  int first_not_finite = 0; // the first step with a value that is not a number
   for (int i = 1; i <= k; ++i)
     sum_lambda += lambda(i);
   const float fn = static_cast<float>(n);
@@ -106,7 +106,8 @@ bool ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
 
     const float pcvar = 100.0f * lambda(c) / sum_lambda;
     for (float v : {pcvar, r, t, rsq, cum, arsq, ere, cvre, aic, bic})
-      finite = finite && std::isfinite(v);
+      if (!std::isfinite(v) && first_not_finite == 0)
+        first_not_finite = j;
     // A large TSTAT or a very negative CVRE gets a field widened for it alone.
     if (print == 'y')
       rl::write_widened(unit,
@@ -121,6 +122,9 @@ bool ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambd
               "'PERCENT VARIANCE EXPLAINED: ',F5.1,' PERCENT')",
               order, 100.0f * cum);
 
+  // Steps beyond the order chosen only inform the table (a step with j = n - 1 has no
+  // degrees of freedom left); those of the model must be numbers.
+  bool finite = first_not_finite == 0 || first_not_finite > order;
   const float se = std::sqrt((1.0f - cum) / static_cast<float>(n - order - 1));
   if (order < 1 || m < 1)
     return finite;

@@ -15,8 +15,9 @@ namespace vok {
 // unit-variance scores of step j) and yc (n values, standardised) for the cross-validation.
 // Out: order, cum (the explained fraction of all p steps), w(1..m) and e(1..m) the
 // predictor weights and their errors (written only when order >= 1 and m >= 1). Returns
-// false when a printed statistic, a weight or an error is not a finite number. A value too
-// wide for its column gets a field widened for it alone (rl::write_widened).
+// false when a printed statistic of a step up to the order, a weight or an error is not a
+// finite number. A value too wide for its column gets a field widened for it alone
+// (rl::write_widened).
 bool ordsel(const Vec<float> &corr, const Mat<float> &V, const Vec<float> &lambda,
             const Vec<int> &entry, Vec<float> &w, Vec<float> &e, int p, int k, int m, int n,
             int &order, float &cum, const Mat<float> &Xc, const float *yc, int unit, char print,
