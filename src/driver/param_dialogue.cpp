@@ -56,11 +56,14 @@ void prompt(std::string_view text, bool empty_first = false) {
 // The prompt of a question whose choices are listed above it: "==> " alone at column 55.
 void choice_prompt() { rl::write(rl::console_out, "(t55,'==> ',$)"); }
 
-// Reads one console line (blank-padded). At the end of input the record layer ends the
-// run (quit_eof).
-std::string read_line(int len = reply_len) {
+// Reads one console line (blank-padded); `tab_column`, when given, receives the column of
+// its first TAB as typed (0 for none). At the end of input the record layer ends the run
+// (quit_eof).
+std::string read_line(int len = reply_len, int *tab_column = nullptr) {
   std::string s(static_cast<std::size_t>(len), ' ');
-  rl::read(rl::console_in, "(a)", rl::CharVar{&s, len});
+  const rl::ReadResult r = rl::read(rl::console_in, "(a)", rl::CharVar{&s, len});
+  if (tab_column)
+    *tab_column = r.tab_column;
   return s;
 }
 
@@ -287,8 +290,9 @@ TestLine ask_test_line(int replication_limit) {
 
   for (;;) {
     prompt("Enter 4 char climate variable, like PDSI", true);
-    t.dvar = read_line(4);
-    if (dvar_admissible(t.dvar, rl::last_tab_column()))
+    int tab_column = 0;
+    t.dvar = read_line(4, &tab_column);
+    if (dvar_admissible(t.dvar, tab_column))
       break;
     show({"The climate variable begins every result file name: no /, \\ or control",
           "characters. Try again."},

@@ -73,7 +73,7 @@ void put_zero_filled(std::string &s, int first, int width, std::string_view fmt,
 // Reads the next runtime parameters line that is not blank. Returns false at the end of
 // the file; a line that does not read: message with the Test number `ntest` it would have
 // had, fatal exit. `record` counts the records of the file read so far; `tab_column` is
-// that of the line read (rl::last_tab_column).
+// the column of the line's first TAB as read (0 for none).
 bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_column) {
   std::string rec;
   for (;;) {
@@ -81,7 +81,7 @@ bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_colum
     if (r.eof())
       return false;
     ++record;
-    tab_column = rl::last_tab_column();
+    tab_column = r.tab_column;
     bool ok = r.ok();
     if (ok && rl::len_trim(std::string_view(rec).substr(0, line_columns)) == 0)
       continue; // a blank line (a trailing empty line, say) is no Test
