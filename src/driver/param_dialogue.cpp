@@ -158,6 +158,18 @@ std::string ask_text(std::string_view text, bool empty_first, int len) {
   return s;
 }
 
+// A file-name question, read into `len` characters, for a line whose name field holds
+// `field` characters (at most `len`). A longer name would be cut, and the reader of the file
+// refuses a name beyond its field: it is asked again.
+std::string ask_name(std::string_view text, bool empty_first, int len, int field) {
+  for (;;) {
+    std::string s = ask_text(text, empty_first, reply_len);
+    if (rl::len_trim(s) <= field)
+      return rl::fixlen(s, len);
+    show({"The name is longer than " + std::to_string(field) + " characters. Try again."}, true);
+  }
+}
+
 // Lines 7 and 8: first and last year, asked again from the caption until both are
 // numbers that fit their fields (i4 and i5).
 void ask_period(std::string_view caption, int &first, int &last) {
@@ -419,11 +431,12 @@ void mkparm(int unit, int replication_limit) {
   write_guide();
 
   // Lines 1 to 6.
-  std::string climate_file = ask_text("Climate field file to reconstruct (/ to quit)", true, 50);
+  std::string climate_file =
+      ask_name("Climate field file to reconstruct (/ to quit)", true, 50, 50);
   rl::write(unit, "(a,T96,'!climate field to reconstruct')", climate_file);
   std::string climate_format = ask_text("Climate field file format (/ to quit)", false, 40);
   rl::write(unit, "(a,T96,'!climate field read format')", climate_format);
-  std::string coord_file = ask_text("Climate field LAT/LON file to use (/ to quit)", false, 50);
+  std::string coord_file = ask_name("Climate field LAT/LON file to use (/ to quit)", false, 50, 50);
   rl::write(unit, "(a,T96,'!climate field grid point LAT/LON file')", coord_file);
   std::string coord_format = ask_text("LAT/LON file format (* list read, / quit)", false, 30);
   if (rl::len_trim(coord_format) == 0)
@@ -450,7 +463,7 @@ void mkparm(int unit, int replication_limit) {
   rl::write(unit, "(a,T96,'!lat/lon coordinates read format')", coord_format);
   rl::write(unit, "(a,T96,'!lat/lon coordinates order read in')", order);
 
-  std::string header_file = ask_text("Tree-ring header file to process (/ to quit)", true, 50);
+  std::string header_file = ask_name("Tree-ring header file to process (/ to quit)", true, 50, 40);
   rl::write(unit, "(a,T96,'!tree-ring data header file name')", header_file);
 
   // Lines 7 to 9.

@@ -10,6 +10,7 @@
 
 #include "datafiles/climate_field.hpp"
 #include "datafiles/field_width.hpp"
+#include "datafiles/file_names.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/input_files.hpp"
@@ -147,18 +148,8 @@ void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
 // TAB at `tab_column` as "^I" in place of the blanks it became.
 std::string dvar_shown(std::string_view dvar, int tab_column) {
   if (tab_column >= 1 && tab_column <= 4)
-    dvar = dvar.substr(0, static_cast<std::size_t>(tab_column - 1));
-  std::string o;
-  for (char c : dvar) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      o += '^';
-      o += static_cast<char>(u ^ 0x40);
-    } else {
-      o += c;
-    }
-  }
-  return tab_column >= 1 && tab_column <= 4 ? o + "^I" : o;
+    return caret_notation(dvar.substr(0, static_cast<std::size_t>(tab_column - 1))) + "^I";
+  return caret_notation(dvar);
 }
 
 // A DVAR that cannot begin a file name: the line is echoed with its control characters
@@ -511,14 +502,7 @@ void init_test_run(const RunSettings &rs, const InputLists &lists, TestRun &run)
 }
 
 bool dvar_admissible(std::string_view dvar, int tab_column) {
-  if (tab_column >= 1 && tab_column <= 4)
-    return false;
-  for (char c : dvar) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
-      return false;
-  }
-  return true;
+  return !(tab_column >= 1 && tab_column <= 4) && name_part_admissible(dvar);
 }
 
 std::string file_tail(int armod, int hplp) {
