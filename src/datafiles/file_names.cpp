@@ -263,4 +263,27 @@ void lenstr(std::string_view s, int n, int &len, int mode) {
   }
 }
 
+bool name_part_admissible(std::string_view part) {
+  for (char c : part) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+      return false;
+  }
+  return true;
+}
+
+std::string caret_notation(std::string_view text) {
+  std::string o;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      o += '^';
+      o += static_cast<char>(u ^ 0x40);
+    } else {
+      o += c;
+    }
+  }
+  return o;
+}
+
 } // namespace vok

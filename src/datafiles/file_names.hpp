@@ -65,6 +65,15 @@ void fnnestrec(std::string &name, const MonthCodeTable &mcode, int igp, int mon,
 void fnbootdec(std::string &name, const MonthCodeTable &mcode, int igp, int mon, float lat,
                float lon, std::string_view dvar, int dist, int mins, int screen, float wgt);
 
+// True when `part` can stand in a file name as a piece of it (DVAR, the season code): no
+// "/" or "\" (the file would go into another folder) and no control character (a NUL byte
+// cuts a name short, others reach the console).
+bool name_part_admissible(std::string_view part);
+
+// `text` as a message shows it: each control character in caret notation ("^@" for NUL,
+// "^I" for TAB, "^?" for DEL), every other byte as it is.
+std::string caret_notation(std::string_view text);
+
 // Sets characters 1..n of `s` to blanks (growing `s` to n characters when shorter);
 // n <= 0 does nothing.
 void blnkfl(std::string &s, int n);

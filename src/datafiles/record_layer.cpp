@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g_last_error;
-// Column of the first TAB of the last record read, before its expansion; 0 for none.
-int g_tab_column = 0;
 
 // Longest input record accepted; a longer one is a read error, not unbounded memory.
 constexpr std::size_t max_record = 16u << 20;
@@ -535,10 +533,11 @@ ReadResult dispatch_read(std::string_view fmt, const std::vector<InItem> &items,
 // ---------------------------------------------------------------------------------
 // Records of text files
 
-void expand_tabs(std::string &s) {
+// Expands the TABs of a record read; returns the column of its first TAB before the
+// expansion, 0 when it holds none.
+int expand_tabs(std::string &s) {
   const std::size_t tab = s.find('\t');
-  if (tab == std::string::npos) return;
-  g_tab_column = static_cast<int>(tab) + 1;
+  if (tab == std::string::npos) return 0;
   std::string o;
   o.reserve(s.size() + 16);
   for (char c : s) {
@@ -550,14 +549,17 @@ void expand_tabs(std::string &s) {
     }
   }
   s.swap(o);
+  return static_cast<int>(tab) + 1;
 }
 
 // Reads one record: 0 ok, -1 end of file, 1 error. `used` receives the bytes taken from
-// the stream. The program has one thread: the stream's lock is not taken per character.
-int get_record(std::FILE *fp, std::string &rec, long &used) {
+// the stream, `tab_column` the column of the record's first TAB as it stood before the
+// TABs were expanded (0 for none). The program has one thread: the stream's lock is not
+// taken per character.
+int get_record(std::FILE *fp, std::string &rec, long &used, int &tab_column) {
   rec.clear();
   used = 0;
-  g_tab_column = 0;
+  tab_column = 0;
   int c;
   bool any = false;
   while ((c = getc_unlocked(fp)) != EOF) {
@@ -588,7 +590,7 @@ int get_record(std::FILE *fp, std::string &rec, long &used) {
     }
     return -1;
   }
-  expand_tabs(rec);
+  tab_column = expand_tabs(rec);
   return 0;
 }
 
@@ -841,14 +843,15 @@ void emit(int unit, OutState &st, std::size_t skip) {
   u->pending = st.dollar ? st.rec : std::string();
 }
 
-// A record of a unit for reading: 0 ok, -1 end of file, 1 error. The console at the end
-// of standard input ends the run: no question may loop for ever.
-int unit_record(int unit, std::string &rec) {
+// A record of a unit for reading: 0 ok, -1 end of file, 1 error; `tab_column` as
+// get_record gives it. The console at the end of standard input ends the run: no question
+// may loop for ever.
+int unit_record(int unit, std::string &rec, int &tab_column) {
   if (unit == console_in) {
     std::fflush(con_out());
     g_con_pending.clear();
     long used;
-    int r = get_record(con_in(), rec, used);
+    int r = get_record(con_in(), rec, used, tab_column);
     // A read error on standard input leaves no reply to wait for: the same end as the
     // end of input, never an empty reply taken for the default.
     if (r != 0) throw RunEnd(EndKind::quit_eof, r < 0 ? "end of input" : "read error on input");
@@ -874,7 +877,7 @@ int unit_record(int unit, std::string &rec) {
   u.mode = Mode::reading;
   long off = tell(u);
   long used;
-  int r = get_record(u.fp, rec, used);
+  int r = get_record(u.fp, rec, used, tab_column);
   u.pos = off >= 0 && !std::ferror(u.fp) ? off + used : -1;
   if (r == 0) u.starts.push_back(off);
   return r;
@@ -1163,7 +1166,12 @@ void write_widened_items(int unit, std::string_view fmt, const std::vector<OutIt
 }
 
 ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items) {
-  return dispatch_read(fmt, items, [unit](std::string &rec) { return unit_record(unit, rec); });
+  int tab_column = 0;
+  ReadResult r = dispatch_read(fmt, items, [unit, &tab_column](std::string &rec) {
+    return unit_record(unit, rec, tab_column);
+  });
+  r.tab_column = tab_column;
+  return r;
 }
 
 std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items) {
@@ -1188,8 +1196,6 @@ ReadResult iread_items(std::string_view text, std::string_view fmt,
 
 const std::string &last_error() { return g_last_error; }
 
-int last_tab_column() { return g_tab_column; }
-
 bool console_intact() { return std::fflush(con_out()) == 0 && !std::ferror(con_out()); }
 
 void pause(std::string_view text) {
@@ -1202,7 +1208,8 @@ void pause(std::string_view text) {
   std::fflush(con_out());
   std::string line;
   long used;
-  get_record(con_in(), line, used);
+  int tab_column;
+  get_record(con_in(), line, used, tab_column);
 }
 
 std::string fixlen(std::string_view s, int len) {

@@ -37,10 +37,14 @@ struct CharVar {
 using InItem = std::variant<int *, float *, double *, CharVar>;
 
 // Outcome of a read: success, end of file or error, and how many items were assigned.
+// `tab_column` is the column of the first TAB in the record read from a file or the
+// console (the last one, for a read of several records), counted in the record as it stood
+// before its TABs were expanded to blanks; 0 when it held none, and for internal reads.
 enum class ReadStatus { ok, end_of_file, error };
 struct ReadResult {
   ReadStatus status = ReadStatus::ok;
   int assigned = 0;
+  int tab_column = 0;
   bool ok() const { return status == ReadStatus::ok; }
   bool eof() const { return status == ReadStatus::end_of_file; }
   bool error() const { return status == ReadStatus::error; }
@@ -206,10 +210,6 @@ template <class... A> ReadResult iread(std::string_view text, std::string_view f
 
 // The reason of the last read error (for messages).
 const std::string &last_error();
-
-// Column of the first TAB in the last record read from a file or the console, counted in
-// the record as it stood before its TABs were expanded; 0 when it held none.
-int last_tab_column();
 
 // Pause: writes `text` as one console record and waits for Enter; returns at once at the
 // end of standard input.

@@ -56,11 +56,14 @@ void prompt(std::string_view text, bool empty_first = false) {
 // The prompt of a question whose choices are listed above it: "==> " alone at column 55.
 void choice_prompt() { rl::write(rl::console_out, "(t55,'==> ',$)"); }
 
-// Reads one console line (blank-padded). At the end of input the record layer ends the
-// run (quit_eof).
-std::string read_line(int len = reply_len) {
+// Reads one console line (blank-padded); `tab_column`, when given, receives the column of
+// its first TAB as typed (0 for none). At the end of input the record layer ends the run
+// (quit_eof).
+std::string read_line(int len = reply_len, int *tab_column = nullptr) {
   std::string s(static_cast<std::size_t>(len), ' ');
-  rl::read(rl::console_in, "(a)", rl::CharVar{&s, len});
+  const rl::ReadResult r = rl::read(rl::console_in, "(a)", rl::CharVar{&s, len});
+  if (tab_column)
+    *tab_column = r.tab_column;
   return s;
 }
 
@@ -153,6 +156,18 @@ std::string ask_text(std::string_view text, bool empty_first, int len) {
   if (s[0] == '/' && rl::len_trim(s) == 1)
     throw RunEnd(EndKind::quit);
   return s;
+}
+
+// A file-name question, read into `len` characters, for a line whose name field holds
+// `field` characters (at most `len`). A longer name would be cut, and the reader of the file
+// refuses a name beyond its field: it is asked again.
+std::string ask_name(std::string_view text, bool empty_first, int len, int field) {
+  for (;;) {
+    std::string s = ask_text(text, empty_first, reply_len);
+    if (rl::len_trim(s) <= field)
+      return rl::fixlen(s, len);
+    show({"The name is longer than " + std::to_string(field) + " characters. Try again."}, true);
+  }
 }
 
 // Lines 7 and 8: first and last year, asked again from the caption until both are
@@ -287,8 +302,9 @@ TestLine ask_test_line(int replication_limit) {
 
   for (;;) {
     prompt("Enter 4 char climate variable, like PDSI", true);
-    t.dvar = read_line(4);
-    if (dvar_admissible(t.dvar, rl::last_tab_column()))
+    int tab_column = 0;
+    t.dvar = read_line(4, &tab_column);
+    if (dvar_admissible(t.dvar, tab_column))
       break;
     show({"The climate variable begins every result file name: no /, \\ or control",
           "characters. Try again."},
@@ -415,11 +431,12 @@ void mkparm(int unit, int replication_limit) {
   write_guide();
 
   // Lines 1 to 6.
-  std::string climate_file = ask_text("Climate field file to reconstruct (/ to quit)", true, 50);
+  std::string climate_file =
+      ask_name("Climate field file to reconstruct (/ to quit)", true, 50, 50);
   rl::write(unit, "(a,T96,'!climate field to reconstruct')", climate_file);
   std::string climate_format = ask_text("Climate field file format (/ to quit)", false, 40);
   rl::write(unit, "(a,T96,'!climate field read format')", climate_format);
-  std::string coord_file = ask_text("Climate field LAT/LON file to use (/ to quit)", false, 50);
+  std::string coord_file = ask_name("Climate field LAT/LON file to use (/ to quit)", false, 50, 50);
   rl::write(unit, "(a,T96,'!climate field grid point LAT/LON file')", coord_file);
   std::string coord_format = ask_text("LAT/LON file format (* list read, / quit)", false, 30);
   if (rl::len_trim(coord_format) == 0)
@@ -446,7 +463,7 @@ void mkparm(int unit, int replication_limit) {
   rl::write(unit, "(a,T96,'!lat/lon coordinates read format')", coord_format);
   rl::write(unit, "(a,T96,'!lat/lon coordinates order read in')", order);
 
-  std::string header_file = ask_text("Tree-ring header file to process (/ to quit)", true, 50);
+  std::string header_file = ask_name("Tree-ring header file to process (/ to quit)", true, 50, 40);
   rl::write(unit, "(a,T96,'!tree-ring data header file name')", header_file);
 
   // Lines 7 to 9.

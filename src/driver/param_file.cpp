@@ -1,9 +1,11 @@
 #include "driver/param_file.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "datafiles/field_width.hpp"
+#include "datafiles/file_names.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "driver/input_files.hpp"
@@ -28,10 +30,13 @@ char read_answer() {
 
 // Reads fixed line `n` of the parameter file as one record, trailing blanks dropped.
 // Every fixed line is its own record, so a blank or short numeric line is reported at
-// that line instead of taking its values from the lines after it.
-std::string fixed_line(int n) {
+// that line instead of taking its values from the lines after it. `tab_column`, when
+// given, receives the column of the line's first TAB as written (0 for none).
+std::string fixed_line(int n, int *tab_column = nullptr) {
   std::string rec;
   const rl::ReadResult r = rl::read(param_unit, "(a)", rl::CharVar{&rec, fixed_line_len});
+  if (tab_column)
+    *tab_column = r.tab_column;
   if (r.eof()) {
     rl::write(rl::console_out,
               "(/1x,'ERROR READING RUN TIME PARAMETERS FILE: line ',i2,' is missing')", n);
@@ -76,6 +81,28 @@ std::string param_file_name() {
 // A fixed text line cut or padded to `len` characters.
 std::string read_text(int n, int len) { return rl::fixlen(fixed_line(n), len); }
 
+// A file-name line (1, 3 or 6) padded to its field of `len` characters. A longer name would
+// be cut, and a file of the shorter name read, or the file not found without saying why: the
+// run stops naming the line. What follows the field is the line's comment when it begins
+// with "!" (the dialogue writes it from column 96), or blanks before that comment; any other
+// text there is part of the name.
+std::string read_name(int n, int len, std::string_view what) {
+  const std::string line = fixed_line(n);
+  const std::size_t field = static_cast<std::size_t>(len);
+  if (line.size() > field) {
+    const std::string name = line.substr(0, line.find('!', field));
+    if (rl::len_trim(name) > len) {
+      rl::write(rl::console_out,
+                "(/1x,'The ',a,' name on line ',a,' of ',a,' is longer than ',a,' characters:'/"
+                "1x,'> ',a/1x,'Shorten the name (or its path) to ',a,' characters. Fix it!')",
+                what, std::to_string(n), param_file_name(), std::to_string(len),
+                name.substr(0, static_cast<std::size_t>(rl::len_trim(name))), std::to_string(len));
+      throw RunEnd(EndKind::validation);
+    }
+  }
+  return rl::fixlen(line, len);
+}
+
 // Checks a read format given in the file; a format the record layer cannot use is
 // reported here rather than as an unreadable data line later.
 void check_user_format(std::string_view what, std::string_view fmt) {
@@ -118,14 +145,43 @@ void read_period(int n, std::string_view echo_fmt, std::string_view fault_fmt, i
     validation_stop(fault_fmt);
 }
 
+// The season code follows DVAR in every result file name, so the letters of line 10 it is
+// taken from must make a name, as DVAR must: no "/", "\" or control character. A TAB in
+// the letter row at or before a column the code takes a letter from is refused too: it
+// became blanks and moved the letters after it. The code is checked as the row was written,
+// each column from the TAB on counting as the TAB, and shown up to the TAB ("J^I").
+void check_season_letters(const RunSettings &rs, const MaskDecoding &m,
+                          const std::array<std::string, 13> &month_codes, int tab_column) {
+  std::string row = rs.letter_row;
+  if (tab_column >= 1 && tab_column <= static_cast<int>(row.size()))
+    std::fill(row.begin() + (tab_column - 1), row.end(), '\t');
+  std::string as_written = season_code(row, m, month_codes);
+  if (name_part_admissible(as_written))
+    return;
+  if (const auto tab = as_written.find('\t'); tab != std::string::npos)
+    as_written.resize(tab + 1);
+  rl::write(rl::console_out,
+            "(/1x,'Inadmissible season code \"',a,'\" from the letters on line 10 of ',a,'.'/1x,"
+            "'The season code is part of every result file name: no /, \\ or control ',"
+            "'characters. Fix it!')",
+            caret_notation(as_written), param_file_name());
+  throw RunEnd(EndKind::validation);
+}
+
 // Lines 10 and 11: the letter row and the climate mask, decoded into the season.
 void read_season(RunState &st, RunSettings &rs) {
-  rs.letter_row = read_text(10, 40);
+  int row_tab_column = 0;
+  rs.letter_row = rl::fixlen(fixed_line(10, &row_tab_column), 40);
   rs.mask = read_text(11, 24);
   // A "!" starts the line's comment, which must not count as mask positions.
   if (const auto bang = rs.mask.find('!'); bang != std::string::npos)
     rs.mask.replace(bang, std::string::npos, rs.mask.size() - bang, ' ');
-  rl::write(rl::console_out, "(/1x,a)", rs.letter_row);
+  // Echoed with its control characters shown as "?", as a runtime parameters line is.
+  std::string row_shown = rs.letter_row;
+  for (char &c : row_shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  rl::write(rl::console_out, "(/1x,a)", row_shown);
   std::vector<std::string> cols;
   for (char c : rs.mask)
     cols.emplace_back(1, c);
@@ -149,6 +205,7 @@ void read_season(RunState &st, RunSettings &rs) {
                 (rs.divisor < 9.95f ? "f3.1)" : "f4.1)"),
             rs.tmo, rs.ism, rs.iem, rs.nmo, rs.divisor);
 
+  check_season_letters(rs, m, st.month_codes, row_tab_column);
   rs.season = season_code(rs.letter_row, m, st.month_codes);
   st.month_codes[12] = rs.season;
   rl::write(rl::console_out, "(/1x,'Season to be reconstructed: Months ',i2,1x,i2,2x,a)", rs.ism,
@@ -344,7 +401,7 @@ void choose_param_file(const Limits &lim) {
 
 void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
   // Lines 1 to 6: the input files, with the coordinate and header lists read on the way.
-  rs.climate_file = read_text(1, 50);
+  rs.climate_file = read_name(1, 50, "climate field file");
   if (!rl::open(climate_unit, rs.climate_file, rl::Status::old)) {
     rl::write(rl::console_out, "(/1x,'ERROR FINDING GRIDDED PDSI DATA FILE: ',a)", rs.climate_file);
     throw RunEnd(EndKind::fatal);
@@ -356,7 +413,7 @@ void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
             rs.climate_format);
   check_user_format("CLIMATE VARIABLE", rs.climate_format);
 
-  rs.coord_file = read_text(3, 50);
+  rs.coord_file = read_name(3, 50, "grid coordinates file");
   open_grid_file(rs.coord_file);
   rs.coord_format = read_text(4, 30);
   rs.coord_order = read_text(5, 6);
@@ -374,7 +431,7 @@ void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
   }
   rdgrid(rs.coord_format, rs.coord_order, st.lim.mxg, lists.grid);
 
-  rs.header_file = read_text(6, 40);
+  rs.header_file = read_name(6, 40, "tree-ring header list file");
   rdhdrs(rs.header_file, st.lim.mxs, lists.headers);
 
   // Lines 7 to 18.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 
@@ -190,6 +191,10 @@ void hold_standard_descriptors() {
 
 int recmain(const Limits &lim) {
   hold_standard_descriptors();
+  // A console piped into a reader that has gone (`vokrecon_boot < answers | head -n 1`)
+  // would end the run by SIGPIPE, without its result files. Its writes fail instead, as
+  // on a full disk: the run completes its results and ends with status 1 (see below).
+  std::signal(SIGPIPE, SIG_IGN);
   RunState st;
   st.lim = lim;
   EndKind kind = EndKind::normal;

@@ -10,6 +10,7 @@
 
 #include "datafiles/climate_field.hpp"
 #include "datafiles/field_width.hpp"
+#include "datafiles/file_names.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 
@@ -72,7 +73,7 @@ void put_zero_filled(std::string &s, int first, int width, std::string_view fmt,
 // Reads the next runtime parameters line that is not blank. Returns false at the end of
 // the file; a line that does not read: message with the Test number `ntest` it would have
 // had, fatal exit. `record` counts the records of the file read so far; `tab_column` is
-// that of the line read (rl::last_tab_column).
+// the column of the line's first TAB as read (0 for none).
 bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_column) {
   std::string rec;
   for (;;) {
@@ -80,7 +81,7 @@ bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_colum
     if (r.eof())
       return false;
     ++record;
-    tab_column = rl::last_tab_column();
+    tab_column = r.tab_column;
     bool ok = r.ok();
     if (ok && rl::len_trim(std::string_view(rec).substr(0, line_columns)) == 0)
       continue; // a blank line (a trailing empty line, say) is no Test
@@ -146,18 +147,8 @@ void check_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
 // TAB at `tab_column` as "^I" in place of the blanks it became.
 std::string dvar_shown(std::string_view dvar, int tab_column) {
   if (tab_column >= 1 && tab_column <= 4)
-    dvar = dvar.substr(0, static_cast<std::size_t>(tab_column - 1));
-  std::string o;
-  for (char c : dvar) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      o += '^';
-      o += static_cast<char>(u ^ 0x40);
-    } else {
-      o += c;
-    }
-  }
-  return tab_column >= 1 && tab_column <= 4 ? o + "^I" : o;
+    return caret_notation(dvar.substr(0, static_cast<std::size_t>(tab_column - 1))) + "^I";
+  return caret_notation(dvar);
 }
 
 // A DVAR that cannot begin a file name: the line is echoed with its control characters
@@ -510,14 +501,7 @@ void init_test_run(const RunSettings &rs, const InputLists &lists, TestRun &run)
 }
 
 bool dvar_admissible(std::string_view dvar, int tab_column) {
-  if (tab_column >= 1 && tab_column <= 4)
-    return false;
-  for (char c : dvar) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
-      return false;
-  }
-  return true;
+  return !(tab_column >= 1 && tab_column <= 4) && name_part_admissible(dvar);
 }
 
 std::string file_tail(int armod, int hplp) {

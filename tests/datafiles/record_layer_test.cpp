@@ -620,19 +620,28 @@ TEST(RecordFiles, InputRecordConventions) {
   ScratchDir dir;
   const std::string path = dir.file("in.txt");
   // CR before LF dropped; a lone CR ends a record too (old Macintosh files); TABs to the
-  // next multiple of 8 columns; last line without LF
+  // next multiple of 8 columns, each read giving the column its record's first TAB had
+  // before the expansion; last line without LF
   write_file(path, "a\tb\r\nabcdefgh\tx\r\t12\nlast");
   ASSERT_TRUE(rl::open(45, path, rl::Status::old));
   std::string s;
   int i = kSentI;
-  EXPECT_TRUE(rl::read(45, "(a)", rl::CharVar{&s, 20}).ok());
+  rl::ReadResult r = rl::read(45, "(a)", rl::CharVar{&s, 20});
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(s, "a       b           ");
-  EXPECT_TRUE(rl::read(45, "(a)", rl::CharVar{&s, 20}).ok());
+  EXPECT_EQ(r.tab_column, 2);
+  r = rl::read(45, "(a)", rl::CharVar{&s, 20});
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(s, "abcdefgh        x   ");
-  EXPECT_TRUE(rl::read(45, "(8x,i2)", &i).ok());
+  EXPECT_EQ(r.tab_column, 9);
+  r = rl::read(45, "(8x,i2)", &i);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(i, 12);
-  EXPECT_TRUE(rl::read(45, "(a)", rl::CharVar{&s, 6}).ok());
+  EXPECT_EQ(r.tab_column, 1);
+  r = rl::read(45, "(a)", rl::CharVar{&s, 6});
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(s, "last  ");
+  EXPECT_EQ(r.tab_column, 0);
   const rl::ReadResult end = rl::read(45, "(a)", rl::CharVar{&s, 6});
   EXPECT_TRUE(end.eof());
   EXPECT_EQ(end.assigned, 0);

@@ -234,6 +234,21 @@ struct ReaskCase {
 
 TEST_F(Dialogue, RefusedRepliesAreAskedAgain) {
   const ReaskCase cases[] = {
+      // A name longer than its line's field (the header list holds 40) would be cut.
+      {"climate field file name longer than 50",
+       s_climate,
+       {std::string(51, 'c'), "clim.txt"},
+       1,
+       "clim.txt",
+       "",
+       "\n The name is longer than 50 characters. Try again.\n"},
+      {"header list name longer than 40, then one of 40",
+       s_headers,
+       {"/" + std::string(40, 'h'), std::string(40, 'h')},
+       6,
+       std::string(40, 'h'),
+       "",
+       "\n The name is longer than 40 characters. Try again.\n"},
       {"order 3 refused with a message",
        s_order,
        {"3", "2"},

@@ -24,6 +24,14 @@ using vok::MaskDecoding;
 
 const fs::path fixtures = vok::test::repo_root() / "tests" / "fixtures" / "params";
 const std::string letters = "JFMAMJJASONDJFMAMJJASOND:";
+// A header list name that fills its 40 columns; SetUp gives the fixture list this name too.
+const std::string headers40 = "headers" + std::string(29, '_') + ".txt";
+
+// A fixed line as the dialogue writes it: the value, then its comment from column 96.
+std::string with_comment(std::string value, const std::string &comment) {
+  value.resize(95, ' ');
+  return value + comment;
+}
 
 struct MaskCase {
   const char *mask;
@@ -100,6 +108,7 @@ protected:
   void SetUp() override {
     for (const char *f : {"climate.txt", "coords.txt", "headers.txt"})
       fs::copy_file(fixtures / f, dir_ / f);
+    fs::copy_file(fixtures / "headers.txt", dir_ / headers40);
   }
   void TearDown() override { vok::rl::close_all(); }
 
@@ -212,8 +221,16 @@ TEST_F(FixedLines, AcceptedValues) {
       {"high-pass 10", 16, "10", [](auto &s) { EXPECT_EQ(s.hipass_switch, 1); }},
       {"nest correlation 1", 17, "1", [](auto &s) { EXPECT_EQ(s.min_nest_corr, 1.0f); }},
       {"stabilisation -5", 18, "-5", [](auto &s) { EXPECT_EQ(s.stab_period, -5); }},
-      {"header list name cut to 40", 6, "headers.txt" + std::string(29, ' ') + "xyz",
+      // A name line holds its name in its field; a "!" after the field begins the comment.
+      {"header list name filling its field, the dialogue's comment", 6,
+       with_comment(headers40, "!tree-ring data header file name"),
+       [](auto &s) { EXPECT_EQ(s.header_file, headers40); }},
+      {"a comment right after the header list name's field", 6,
+       "headers.txt" + std::string(29, ' ') + "!the list, 40 columns",
        [](auto &s) { EXPECT_EQ(s.header_file, vok::rl::fixlen("headers.txt", 40)); }},
+      // Only the letters the season code takes go into the result names.
+      {"a slash, a backslash and a TAB after the season's letters", 10, "JFMAMJJASOND/\\\tx",
+       [](auto &s) { EXPECT_EQ(s.season, "JJA"); }},
       {"comment after the mask", 11, "00000113 !JJA mean",
        [](auto &s) {
          EXPECT_EQ(s.tmo, 8);
@@ -294,6 +311,18 @@ TEST_F(FixedLines, Stops) {
       {9, "one", vok::EndKind::fatal},
       {13, "2.0", vok::EndKind::fatal},
       {18, "", vok::EndKind::fatal},
+      // A name with text beyond its field (50, 50, 40 columns) before any comment.
+      {1, "climate.txt" + std::string(39, ' ') + "x", vok::EndKind::validation},
+      {3, "coords.txt" + std::string(50, ' ') + "x !comment", vok::EndKind::validation},
+      {6, "headers.txt" + std::string(29, ' ') + "xyz", vok::EndKind::validation},
+      {6, with_comment(headers40 + "x", "!tree-ring data header file name"),
+       vok::EndKind::validation},
+      // Season letters that are no part of a name: "/", "\", a control character, a TAB
+      // moving the letters (mask 00000113: the code takes columns 6 to 8).
+      {10, "JFMAM/abSONDJFMAMJJASOND", vok::EndKind::validation},
+      {10, "JFMAMJ\\ASONDJFMAMJJASOND", vok::EndKind::validation},
+      {10, "JFMAMJJ\x01SONDJFMAMJJASOND", vok::EndKind::validation},
+      {10, "JFMAMJJ\tASOND", vok::EndKind::validation},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);

@@ -204,6 +204,18 @@ enum class Ending {
 // Each message of the fixed lines with a file that triggers it, and the values the
 // reader accepts although they look odd.
 TEST(ParamRun, FixedLineMessages) {
+  // A climate field file name of 50 characters, the field of line 1; every case's folder
+  // holds a copy of the climate field file under it.
+  const std::string climate50 = "climate" + std::string(39, '_') + ".txt";
+  // The stop of a name line `line` whose name, up to its comment, is longer than `field`.
+  const auto too_long = [](const std::string &what, int line, int field, const std::string &name) {
+    const std::string n = std::to_string(field);
+    return "\n The " + what + " name on line " + std::to_string(line) +
+           " of params.txt is longer than " + n + " characters:\n > " + name +
+           "\n Shorten the name (or its path) to " + n + " characters. Fix it!\n";
+  };
+  const std::string season_rule = " The season code is part of every result file name: no /, "
+                                  "\\ or control characters. Fix it!\n";
   struct Change {
     int line;
     std::string text;
@@ -289,10 +301,46 @@ TEST(ParamRun, FixedLineMessages) {
        {{6, "noheaders.txt"}},
        "\n ERROR FINDING TREE-RING SERIES LIST FIlE: " + pad("noheaders.txt", 40) + "\n",
        Ending::fatal},
-      {"over-long header list name is cut to 40",
-       {{6, "headers.txt" + std::string(29, ' ') + "x"}},
-       "\n" + at50("Tree-ring header file opened") + pad("headers.txt", 40) + "\n",
+      // A name longer than its field stops, even when a file has the name cut to the
+      // field; a name that fills its field is read.
+      {"climate field file name longer than 50",
+       {{1, climate50 + "_version2.txt"}},
+       too_long("climate field file", 1, 50, climate50 + "_version2.txt"),
+       Ending::validation},
+      {"climate field file name of 50 characters",
+       {{1, climate50}},
+       "\n" + at50("Climate variable file opened") + climate50 + "\n",
        Ending::normal},
+      {"coordinate file name longer than 50",
+       {{3, "coords.txt" + std::string(40, ' ') + "x"}},
+       too_long("grid coordinates file", 3, 50, "coords.txt" + std::string(40, ' ') + "x"),
+       Ending::validation},
+      {"header list name longer than 40",
+       {{6, "headers.txt" + std::string(29, ' ') + "x" + std::string(10, ' ') + "!list"}},
+       too_long("tree-ring header list file", 6, 40, "headers.txt" + std::string(29, ' ') + "x"),
+       Ending::validation},
+      // The season code's letters (mask 00000113: columns 6 to 8 of line 10) go into every
+      // result name: "/", "\", control characters and a TAB that moves them are refused.
+      {"a slash in the season letters",
+       {{10, "JFMAM/abSONDJFMAMJJASOND"}},
+       "\n Inadmissible season code \"/ab\" from the letters on line 10 of params.txt.\n" +
+           season_rule,
+       Ending::validation},
+      {"a backslash in the season letters",
+       {{10, "JFMAMJ\\ASONDJFMAMJJASOND"}},
+       "\n Inadmissible season code \"J\\A\" from the letters on line 10 of params.txt.\n" +
+           season_rule,
+       Ending::validation},
+      {"an escape in the season letters",
+       {{10, "JFMAMJ\x1b[2J"}},
+       "\n Inadmissible season code \"J^[[\" from the letters on line 10 of params.txt.\n" +
+           season_rule,
+       Ending::validation},
+      {"a TAB before the season's last letter",
+       {{10, "JFMAMJ\tASOND"}},
+       "\n Inadmissible season code \"J^I\" from the letters on line 10 of params.txt.\n" +
+           season_rule,
+       Ending::validation},
       {"climate format that does not parse",
        {{2, "(1x,i4,12q7.2)"}},
        "\n ERROR IN CLIMATE VARIABLE READ FORMAT: (1x,i4,12q7.2)\n",
@@ -373,6 +421,7 @@ TEST(ParamRun, FixedLineMessages) {
     for (const Change &ch : c.changes)
       lines[static_cast<std::size_t>(ch.line - 1)] = ch.text;
     prepare(dir, lines);
+    fs::copy_file(dir / "climate.txt", dir / climate50);
     const auto r = run_program(boot_exe, dir, use_params);
     const auto at = r.out.find(c.message);
     ASSERT_NE(at, std::string::npos) << r.out;

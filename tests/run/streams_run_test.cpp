@@ -1,9 +1,13 @@
 // Whole runs whose streams are not ordinary files: a standard output that cannot be
-// written, and a runtime parameter file that is a pipe. Neither may end with status 0 while
+// written (a full device, a closed descriptor, a pipe whose reader has gone), and a
+// runtime parameter file that is a pipe. Neither may end with status 0 while
 // the console record or a copy of the parameter file is lost.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +119,96 @@ TEST(StreamsRun, StandardOutputThatCannotBeWrittenFailsTheRun) {
         ASSERT_NE(it, files.end()) << name;
         EXPECT_TRUE(it->second == text) << name << " differs from the ordinary run's";
       }
+    }
+  }
+}
+
+// How the boot build piped into a reader ended: its status, or the signal that killed it,
+// and the bytes the pipe held (0 when the reader was gone before the run).
+struct PipedEnd {
+  int status = -1;
+  int signal = 0;
+  long pipe_size = 0;
+};
+
+// Runs the boot build in `dir` with standard input from vok_stdin.txt, standard error to
+// vok_stderr.txt and standard output into a pipe whose reader has gone: before the run
+// starts (`lines_read` < 0), or after reading `lines_read` lines as `head -n` does. The pipe
+// is cut to one page, so that a console longer than the pipe and those lines cannot all
+// fit in it: some write must meet the closed reader. The program starts with SIGPIPE at its default
+// action, as from a shell, whatever the test runner's own setting.
+PipedEnd run_into_gone_reader(const ScratchDir &dir, const std::string &input, int lines_read) {
+  write_file(dir / "vok_stdin.txt", input);
+  int fds[2] = {-1, -1};
+  PipedEnd end;
+  if (lines_read >= 0) {
+    if (::pipe(fds) != 0)
+      return end;
+    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    end.pipe_size = ::fcntl(fds[1], F_GETPIPE_SZ);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (lines_read < 0 && ::pipe(fds) != 0)
+      ::_exit(125);
+    ::close(fds[0]);
+    if (::chdir(dir.path().c_str()) != 0)
+      ::_exit(125);
+    const int in = ::open("vok_stdin.txt", O_RDONLY);
+    const int err = ::open("vok_stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(err, 2) < 0)
+      ::_exit(125);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::alarm(60); // a run that hangs is ended
+    ::execl(boot_exe.c_str(), boot_exe.c_str(), static_cast<char *>(nullptr));
+    ::_exit(126);
+  }
+  if (lines_read >= 0) {
+    ::close(fds[1]);
+    char c = 0;
+    for (int n = 0; n < lines_read && ::read(fds[0], &c, 1) == 1;)
+      n += c == '\n';
+    ::close(fds[0]);
+  }
+  int raw = 0;
+  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid)
+    return end;
+  if (WIFEXITED(raw))
+    end.status = WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw))
+    end.signal = WTERMSIG(raw);
+  return end;
+}
+
+// A console piped into a reader that has gone (`vokrecon_boot < answers | head -n 1`) ends
+// the run as a full one does: every result file as the ordinary run writes it, status 1 and
+// the message on standard error, never a death by SIGPIPE without the results.
+TEST(StreamsRun, ConsolePipeWhoseReaderHasGoneFailsTheRun) {
+  ScratchDir ordinary;
+  prepare(ordinary, {line_with_dist(500)});
+  const auto base = run_shell(ordinary, use_params, "", "> vok_stdout.txt");
+  ASSERT_EQ(base.status, 0) << base.out;
+  const auto results = files_in(ordinary);
+  ASSERT_GT(results.size(), inputs.size() + 5);
+
+  for (const int lines_read : {-1, 1}) {
+    SCOPED_TRACE(lines_read < 0 ? "reader gone before the run" : "reader gone after one line");
+    ScratchDir dir;
+    prepare(dir, {line_with_dist(500)});
+    const PipedEnd end = run_into_gone_reader(dir, use_params, lines_read);
+    ASSERT_GT(static_cast<long>(base.out.size()),
+              end.pipe_size + static_cast<long>(base.out.find('\n')) + 1)
+        << "the console fits in the pipe: no write need meet the closed reader";
+    EXPECT_EQ(end.signal, 0) << "killed by signal " << end.signal;
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(read_file(dir / "vok_stderr.txt"),
+              " ERROR WRITING STANDARD OUTPUT: the console record of this run is incomplete.\n");
+    const auto files = files_in(dir);
+    ASSERT_EQ(files.size(), results.size());
+    for (const auto &[name, text] : results) {
+      const auto it = files.find(name);
+      ASSERT_NE(it, files.end()) << name;
+      EXPECT_TRUE(it->second == text) << name << " differs from the ordinary run's";
     }
   }
 }
