@@ -85,10 +85,7 @@ void draw_replicates(int n, int nboot, int mxy, PointClimate &pc, SeedBlock &see
 void filter_season(int n, int nboot, int hplp, int mxy, PointClimate &pc) {
   rl::write(units::listing, hplp >= 5 ? "(/3x,'==> HIGH-PASS FILTER THE CLIMATE DATA')"
                                       : "(/3x,'==> LOW-PASS FILTER THE CLIMATE DATA')");
-  rl::write(units::listing,
-            "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, std::abs(hplp)) +
-                ",' YEARS')",
-            std::abs(hplp));
+  write_spline_response(std::abs(hplp));
   std::vector<float> smooth(static_cast<std::size_t>(n), 0.0f);
   for (int p = 0; p <= nboot; ++p) {
     float *x = pc.series(season_slot, p);
@@ -159,6 +156,12 @@ std::string climate_file_name() {
 bool within(float largest, ClimateBounds b) { return largest >= b.lo && largest <= b.hi; }
 
 } // namespace
+
+void write_spline_response(int years) {
+  rl::write(units::listing,
+            "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, years) + ",' YEARS')",
+            years);
+}
 
 void check_climate_magnitude(const Mat<float> &block, int nyears, int point) {
   float largest = 0.0f;

@@ -150,6 +150,11 @@ void check_climate_magnitude(const Mat<float> &block, int nyears, int point);
 // a transformed season the statistics do not carry.
 void check_transformed_season(const Vec<float> &s, int n, int point, float power);
 
+// Writes the run listing's line "   ==> SPLINE 50% FREQUENCY RESPONSE: nnnn YEARS" for a
+// spline filter of period `years` (a period beyond four digits widens its field), as the
+// climate and the tree-ring filters both head their filtering.
+void write_spline_response(int years);
+
 // The climate of process-list position k: reads the point's block from unit 9 (skipping
 // the blocks of points not processed), writes the point's lines to the run listing and
 // its variance-test line to unit 70, and leaves `pt` and `pc` for the stages that follow.
