@@ -1,6 +1,7 @@
 // Climate field file readers.
 #include "datafiles/climate_field.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,69 @@ bool decode(std::string_view line, std::string_view format, int &year, std::arra
   return rl::iread(line, format, &year, std::span<float>(v)).ok();
 }
 
+// A year line as read: its first line_len characters, blank-padded, and its length.
+struct YearLine {
+  std::string text;
+  int length = 0;
+};
+
+// Reads the next line of `unit` into `line`; false at the end of the file.
+bool read_line(int unit, YearLine &line) {
+  line.text.assign(line_len, ' ');
+  const rl::ReadResult r = rl::read(unit, "(a)", rl::CharVar{&line.text, line_len});
+  line.length = r.length;
+  return r.ok();
+}
+
+// A year line decoded under the climate format, and its first value field that the line
+// does not fill: one that lies beyond the end of the line (a line cut short; list-directed:
+// a value missing at its end) or is wholly blank (list-directed: a null value). Such a
+// field would read as 0, or keep an earlier value.
+struct Decoded {
+  bool read = false; // the year, and the values the line holds, read under the format
+  int month = 0;     // first month whose field the line does not fill; 0: none
+  rl::FieldState state = rl::FieldState::filled; // how that field stands
+};
+
+Decoded decode_year_line(const YearLine &line, std::string_view format, int &year,
+                         std::array<float, 12> &v) {
+  thread_local std::vector<rl::FieldState> states;
+  const std::string_view text = std::string_view(line.text).substr(
+      0, static_cast<std::size_t>(std::clamp(line.length, 0, line_len)));
+  const rl::ReadResult r = rl::iread_fields(text, format, states, &year, std::span<float>(v));
+  Decoded d;
+  // A list-directed line that runs out of values has its year and the values it holds.
+  d.read = r.ok() || (r.eof() && r.assigned >= 1 && states[0] == rl::FieldState::filled);
+  for (int j = 1; d.read && j <= 12 && d.month == 0; ++j)
+    if (states[static_cast<std::size_t>(j)] != rl::FieldState::filled) {
+      d.month = j;
+      d.state = states[static_cast<std::size_t>(j)];
+    }
+  return d;
+}
+
+// The year line `line_no` of `where` ("grid point 4", "the first block"), of the year `year`,
+// does not fill the field of month d.month: its values would read as 0 or as earlier ones.
+[[noreturn]] void unfilled_field(int unit, std::string_view format, long long line_no,
+                                 const std::string &where, int year, const YearLine &line,
+                                 const Decoded &d) {
+  std::string why;
+  if (d.state == rl::FieldState::blank)
+    why = "is blank";
+  else if (line.length > line_len)
+    why = "lies beyond the first " + std::to_string(line_len) + " characters, those read";
+  else
+    why = "lies beyond the end of the line (" + std::to_string(line.length) + " characters)";
+  rl::write(rl::console_out,
+            "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' (',a,', year ',a,"
+            "'): the value field of month ',a,' ',a,'.'/1x,'> Every year line holds the year "
+            "and twelve values under the format ',a,'. Fix it!')",
+            file_of(unit), std::to_string(line_no), where, std::to_string(year),
+            std::to_string(d.month), why,
+            format.substr(0, static_cast<std::size_t>(rl::len_trim(format))));
+  throw RunEnd(EndKind::validation);
+}
+
 // Why the count of the first block ended at a line.
 enum class CountEnd { unreadable, out_of_order, blank };
 
@@ -125,10 +189,12 @@ enum class CountEnd { unreadable, out_of_order, blank };
 // block's title), unless only blank lines follow it to the end of the file; otherwise it
 // is a damaged or misplaced line inside the first block, which would silently cut every
 // block short. A blank line followed (after more blank lines) by the next year line is
-// named as such.
+// named as such. A line of the next year that does not fill every value field (cut short,
+// or a field left blank) is the next block's title when a year line of the first year
+// follows it, and otherwise a damaged year line.
 // Fails: end of file at the title (fatal exit); a first year outside -9999..9999, a blank
-// line inside the block or a block cut short (validation stop); more than ld year lines
-// (limit exit).
+// line inside the block, a block cut short or a year line that does not fill its value
+// fields (validation stop); more than ld year lines (limit exit).
 void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
             int ld, std::string &title, std::string_view format) {
   if (count.rows() < ld || count.cols() < 12)
@@ -142,26 +208,28 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
     throw RunEnd(EndKind::fatal);
   }
   nyears = 0;
-  std::string line;
+  YearLine line;
+  const std::string &text = line.text;
   int line_no = 1;
   int year = 0;
   std::array<float, 12> v{};
   const auto next_line = [&] {
-    line.assign(line_len, ' ');
-    if (!rl::read(unit, "(a)", rl::CharVar{&line, line_len}).ok())
+    if (!read_line(unit, line))
       return false;
     ++line_no;
     return true;
   };
-  const auto is_blank = [&] { return rl::len_trim(line) == 0; };
+  const auto is_blank = [&] { return rl::len_trim(text) == 0; };
   const auto holds_first_year = [&] {
     int y = 0;
-    return nyears >= 1 && !is_blank() && decode(line, format, y, v) && y == firstyear;
+    return nyears >= 1 && !is_blank() && decode(text, format, y, v) && y == firstyear;
   };
   // The line that ended the count, and why; none when the file ended.
   std::optional<CountEnd> ended;
+  Decoded unfilled; // a line of the next year that ended the count by an unfilled field
   while (next_line()) {
-    if (!decode(line, format, year, v)) {
+    const Decoded d = decode_year_line(line, format, year, v);
+    if (!d.read) {
       ended = CountEnd::unreadable;
       break;
     }
@@ -177,7 +245,7 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
         break; // blank lines at the end of the file
       // The block goes on when the next year line holds the next year, or a later one
       // that the blank lines stand in for.
-      if (nyears >= 1 && decode(line, format, year, v) && year >= firstyear + nyears &&
+      if (nyears >= 1 && decode(text, format, year, v) && year >= firstyear + nyears &&
           year <= firstyear + nyears + blanks) {
         rl::write(rl::console_out,
                   "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' is blank inside the "
@@ -201,6 +269,11 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
       ended = CountEnd::out_of_order; // the next block's title, read as numbers
       break;
     }
+    if (d.month != 0) {
+      ended = CountEnd::unreadable; // the next block's title, or a damaged year line
+      unfilled = d;
+      break;
+    }
     if (nyears >= ld)
       too_many_years(ld);
     ++nyears;
@@ -214,11 +287,15 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
     return;
   // The line that ended the count must be the next block's title.
   const int end_no = line_no;
-  const std::string end_text = line;
-  if (!next_line())
-    cut_short(unit, format, *ended, end_no, end_text, year, nyears, firstyear, 0);
-  if (!holds_first_year())
-    cut_short(unit, format, *ended, end_no, end_text, year, nyears, firstyear, line_no);
+  const YearLine end_line = line;
+  const int end_year = year;
+  const bool more = next_line();
+  if (more && holds_first_year())
+    return;
+  if (unfilled.month != 0)
+    unfilled_field(unit, format, end_no, "the first block", end_year, end_line, unfilled);
+  cut_short(unit, format, *ended, end_no, end_line.text, end_year, nyears, firstyear,
+            more ? line_no : 0);
 }
 
 // rdclgp: the block of one grid point.
@@ -228,8 +305,9 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
 // whole (its first 300 characters) and decoded under the format; its values are placed
 // by line position, and its year must be the block's next.
 // Fails: end of file (fewer or shorter blocks) or a line that does not decode: message
-// naming the grid point and the line, fatal exit; a year out of order, a value that is not
-// finite or beyond 1.0e30 in size: message, validation stop; nyears above ld: limit exit.
+// naming the grid point and the line, fatal exit; a year out of order, a value field
+// beyond the end of the line or wholly blank, a value that is not finite or beyond 1.0e30
+// in size: message, validation stop; nyears above ld: limit exit.
 void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyears, int unit,
             int ld, std::string &title, std::string_view format, int firstyear) {
   if (nyears > ld)
@@ -242,16 +320,17 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
   // Line of the file of the block's title: the blocks before it hold nyears + 1 lines.
   const long long title_line = static_cast<long long>(point - 1) * (nyears + 1) + 1;
   const auto file_line = [&](int i) { return std::to_string(title_line + i); };
-  std::string line;
+  YearLine year_line;
+  const std::string &line = year_line.text;
   for (int i = 1; i <= nyears; ++i) {
-    line.assign(line_len, ' ');
-    if (!rl::read(unit, "(a)", rl::CharVar{&line, line_len}).ok())
+    if (!read_line(unit, year_line))
       ends_early(unit, point, i, nyears);
     int year = 0;
     std::array<float, 12> v;
     for (int j = 1; j <= 12; ++j)
       v[static_cast<std::size_t>(j - 1)] = block(i, j);
-    if (!decode(line, format, year, v)) {
+    const Decoded d = decode_year_line(year_line, format, year, v);
+    if (!d.read) {
       rl::write(rl::console_out,
                 "(/1x,'ERROR READING CLIMATE FIELD FILE: ',a/1x,'> Year line',i5,"
                 "' of grid point',i6,' does not read under the format ',a,':'/1x,a)",
@@ -284,6 +363,9 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
                 std::to_string(firstyear), std::to_string(firstyear + nyears - 1LL));
       throw RunEnd(EndKind::validation);
     }
+    if (d.month != 0)
+      unfilled_field(unit, format, title_line + i, "grid point " + std::to_string(point), year,
+                     year_line, d);
     for (int j = 1; j <= 12; ++j) {
       const float x = v[static_cast<std::size_t>(j - 1)];
       if (std::isfinite(x) && std::fabs(x) <= 1.0e30f) {

@@ -218,6 +218,7 @@ struct InState {
   Source src;
   ReadStatus status = ReadStatus::ok;
   long budget = work_budget;
+  std::vector<FieldState> *states = nullptr; // how each item's field stood, when asked
 };
 
 bool over_budget(InState &st) {
@@ -247,6 +248,12 @@ bool read_field(const FmtNode &n, const InItem &it, InState &st) {
       w = 0;
   }
   std::string f = field_at(st.rec, st.pos, w);
+  if (st.states != nullptr) {
+    const bool beyond = st.pos + static_cast<std::size_t>(w) > st.rec.size();
+    (*st.states)[st.next] = beyond                                        ? FieldState::beyond
+                            : f.find_first_not_of(' ') == std::string::npos ? FieldState::blank
+                                                                          : FieldState::filled;
+  }
   st.pos += static_cast<std::size_t>(w);
   switch (n.kind) {
   case FmtNode::I:
@@ -347,8 +354,10 @@ bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
   return false;
 }
 
-ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items, Source src) {
+ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items, Source src,
+                          std::vector<FieldState> *states) {
   InState st{items, 0, 0, {}, 0, std::move(src)};
+  st.states = states;
   std::string why;
   auto f = cached_format(fmt, why);
   if (!f) {
@@ -363,25 +372,27 @@ ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items
   while (!stopped && st.next < items.size() && st.status == ReadStatus::ok) {
     if (!f->revert_has_data) {
       g_last_error = "format " + std::string(fmt) + " has no data descriptor for its items";
-      return {ReadStatus::error, st.assigned};
+      return {ReadStatus::error, st.assigned, static_cast<int>(st.rec.size())};
     }
     if (!next_record(st)) break;
     stopped = run_in(f->top, static_cast<std::size_t>(f->revert), st);
   }
-  return {st.status, st.assigned};
+  return {st.status, st.assigned, static_cast<int>(st.rec.size())};
 }
 
 // List-directed input: values separated by blanks, commas or record ends; r*c repeats,
 // null values, '/' ends the read; the rest of the last record is skipped.
 class ListReader {
 public:
-  explicit ListReader(Source src) : src_(std::move(src)) {}
+  ListReader(Source src, std::vector<FieldState> *states)
+      : src_(std::move(src)), states_(states) {}
 
   ReadResult read(const std::vector<InItem> &items) {
     ReadResult res;
-    for (const InItem &it : items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
       if (repeat_ == 0) {
         int t = token();
+        res.length = have_ ? static_cast<int>(rec_.size()) : -1;
         if (t < 0) {
           res.status = ReadStatus::end_of_file;
           return res;
@@ -393,8 +404,9 @@ public:
         if (slash_) return res;
       }
       --repeat_;
+      if (states_ != nullptr) (*states_)[k] = null_ ? FieldState::blank : FieldState::filled;
       if (null_) continue;
-      if (!assign(it)) {
+      if (!assign(items[k])) {
         res.status = ReadStatus::error;
         return res;
       }
@@ -405,6 +417,7 @@ public:
 
 private:
   Source src_;
+  std::vector<FieldState> *states_;
   std::string rec_;
   std::size_t pos_ = 0;
   bool have_ = false;
@@ -524,10 +537,12 @@ bool is_list_directed(std::string_view fmt) {
   return a != std::string_view::npos && a == b && fmt[a] == '*';
 }
 
-ReadResult dispatch_read(std::string_view fmt, const std::vector<InItem> &items, Source src) {
+ReadResult dispatch_read(std::string_view fmt, const std::vector<InItem> &items, Source src,
+                         std::vector<FieldState> *states = nullptr) {
   g_last_error.clear();
-  if (is_list_directed(fmt)) return ListReader(std::move(src)).read(items);
-  return formatted_read(fmt, items, std::move(src));
+  if (states != nullptr) states->assign(items.size(), FieldState::beyond);
+  if (is_list_directed(fmt)) return ListReader(std::move(src), states).read(items);
+  return formatted_read(fmt, items, std::move(src), states);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1192,6 +1207,20 @@ ReadResult iread_items(std::string_view text, std::string_view fmt,
     r = rec;
     return 0;
   });
+}
+
+ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
+                              const std::vector<InItem> &items, std::vector<FieldState> &states) {
+  bool given = false;
+  return dispatch_read(
+      fmt, items,
+      [&](std::string &r) {
+        if (given) return -1;
+        given = true;
+        r = text;
+        return 0;
+      },
+      &states);
 }
 
 const std::string &last_error() { return g_last_error; }

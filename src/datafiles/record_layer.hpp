@@ -36,7 +36,8 @@ struct CharVar {
 // One target of a read.
 using InItem = std::variant<int *, float *, double *, CharVar>;
 
-// Outcome of a read: success, end of file or error, and how many items were assigned.
+// Outcome of a read: success, end of file or error, how many items were assigned, and the
+// length of the last record read, in columns after TABs are expanded (-1: no record read).
 // `tab_column` is the column of the first TAB in the record read from a file or the
 // console (the last one, for a read of several records), counted in the record as it stood
 // before its TABs were expanded to blanks; 0 when it held none, and for internal reads.
@@ -44,6 +45,7 @@ enum class ReadStatus { ok, end_of_file, error };
 struct ReadResult {
   ReadStatus status = ReadStatus::ok;
   int assigned = 0;
+  int length = -1;
   int tab_column = 0;
   bool ok() const { return status == ReadStatus::ok; }
   bool eof() const { return status == ReadStatus::end_of_file; }
@@ -206,6 +208,24 @@ ReadResult iread_items(std::string_view text, std::string_view fmt,
                        const std::vector<InItem> &items);
 template <class... A> ReadResult iread(std::string_view text, std::string_view fmt, A &&...a) {
   return iread_items(text, fmt, in_items(std::forward<A>(a)...));
+}
+
+// How the field of one item of a read stood in its record.
+enum class FieldState {
+  filled, // within the record, and not wholly blank
+  blank,  // within the record and wholly blank; list-directed: a null value
+  beyond, // reaching past the end of the record; list-directed: no value left in the record
+};
+// Internal read that also tells how the field of each item stood in the record `text`
+// (`states` is sized to the items; an item the read does not reach is `beyond`). A field
+// that starts within the record and ends past it is `beyond`: the record was cut inside it.
+// The values read are those of iread.
+ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
+                              const std::vector<InItem> &items, std::vector<FieldState> &states);
+template <class... A>
+ReadResult iread_fields(std::string_view text, std::string_view fmt,
+                        std::vector<FieldState> &states, A &&...a) {
+  return iread_fields_items(text, fmt, in_items(std::forward<A>(a)...), states);
 }
 
 // The reason of the last read error (for messages).

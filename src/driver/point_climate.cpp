@@ -85,10 +85,7 @@ void draw_replicates(int n, int nboot, int mxy, PointClimate &pc, SeedBlock &see
 void filter_season(int n, int nboot, int hplp, int mxy, PointClimate &pc) {
   rl::write(units::listing, hplp >= 5 ? "(/3x,'==> HIGH-PASS FILTER THE CLIMATE DATA')"
                                       : "(/3x,'==> LOW-PASS FILTER THE CLIMATE DATA')");
-  rl::write(units::listing,
-            "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, std::abs(hplp)) +
-                ",' YEARS')",
-            std::abs(hplp));
+  write_spline_response(std::abs(hplp));
   std::vector<float> smooth(static_cast<std::size_t>(n), 0.0f);
   for (int p = 0; p <= nboot; ++p) {
     float *x = pc.series(season_slot, p);
@@ -148,36 +145,60 @@ std::string scientific(float v, int decimals) {
 
 } // namespace
 
-ClimateBounds climate_bounds(bool power_transformation) {
-  return power_transformation ? ClimateBounds{1.0e-6f, 1.0e6f} : ClimateBounds{1.0e-12f, 1.0e15f};
+namespace {
+
+// The climate field file's name, for messages.
+std::string climate_file_name() {
+  const std::string name = rl::unit_name(units::climate);
+  return name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
 }
 
-void check_climate_magnitude(const Mat<float> &block, int nyears, int point,
-                             bool power_transformation) {
+bool within(float largest, ClimateBounds b) { return largest >= b.lo && largest <= b.hi; }
+
+} // namespace
+
+void write_spline_response(int years) {
+  rl::write(units::listing,
+            "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, years) + ",' YEARS')",
+            years);
+}
+
+void check_climate_magnitude(const Mat<float> &block, int nyears, int point) {
   float largest = 0.0f;
   for (int j = 1; j <= 12; ++j)
     for (int i = 1; i <= nyears; ++i)
       largest = std::max(largest, std::fabs(block(i, j)));
-  const auto within = [largest](ClimateBounds b) { return largest >= b.lo && largest <= b.hi; };
-  const ClimateBounds plain = climate_bounds(false);
-  const ClimateBounds power = climate_bounds(true);
-  if (largest == 0.0f || within(power_transformation ? power : plain))
+  if (largest == 0.0f || within(largest, climate_bounds))
     return;
-  const std::string name = rl::unit_name(units::climate);
   rl::write(rl::console_out,
             "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': the largest "
-            "magnitude of its values is ',a,'.'/1x,'> The statistics, in single precision, "
-            "carry magnitudes of ',a,' to ',a/1x,'> (',a,' to ',a,' with the adaptive power "
-            "transformation).')",
-            std::string_view(name).substr(0, static_cast<std::size_t>(rl::len_trim(name))),
-            std::to_string(point), scientific(largest, 3), scientific(plain.lo, 1),
-            scientific(plain.hi, 1), scientific(power.lo, 1), scientific(power.hi, 1));
-  if (power_transformation && within(plain))
-    rl::write(rl::console_out, "(1x,'> Rescale the climate field (for example into other "
-                               "units),'/1x,'> or turn the power transformation off. Fix it!')");
-  else
-    rl::write(rl::console_out,
-              "(1x,'> Rescale the climate field (for example into other units). Fix it!')");
+            "magnitude of its values is ',a,'.'/1x,'> The program takes magnitudes of ',a,"
+            "' to ',a,': the result tables show'/1x,'> two significant digits from ',a,"
+            "' on, and the statistics, in single precision, carry them up to ',a,'.'/1x,"
+            "'> Rescale the climate field (for example into other units). Fix it!')",
+            climate_file_name(), std::to_string(point), scientific(largest, 3),
+            scientific(climate_bounds.lo, 1), scientific(climate_bounds.hi, 1),
+            scientific(climate_bounds.lo, 1), scientific(climate_bounds.hi, 1));
+  throw RunEnd(EndKind::validation);
+}
+
+void check_transformed_season(const Vec<float> &s, int n, int point, float power) {
+  float largest = 0.0f;
+  for (int y = 1; y <= n; ++y)
+    largest = std::max(largest, std::fabs(s(y)));
+  if (largest == 0.0f || within(largest, statistics_bounds))
+    return;
+  rl::write(rl::console_out,
+            "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': its season, "
+            "transformed with the chosen power ',a,', has a largest magnitude of ',a,'.'/1x,"
+            "'> The statistics, in single precision, carry magnitudes of ',a,' to ',a,'.'/1x,"
+            "'> Rescale the climate field (for example into other units),'/1x,'> or turn "
+            "the power transformation off. Fix it!')",
+            climate_file_name(), std::to_string(point),
+            power < 0.05f ? std::string("0.050 (the natural logarithm)")
+                          : rl::iwrite(-1, "(f5.3)", power),
+            scientific(largest, 3), scientific(statistics_bounds.lo, 1),
+            scientific(statistics_bounds.hi, 1));
   throw RunEnd(EndKind::validation);
 }
 
@@ -196,7 +217,20 @@ int seasonal_series(const Mat<float> &block, int nyears, const RunSettings &rs, 
 }
 
 Normality normality(const float *x, int n) {
-  std::vector<float> a(x, x + n), b(x, x + n);
+  // Every result is a ratio of like powers of x: scaled by a power of two, which changes no
+  // rounding, x gives the same results, and its squares and fourth powers stay far within
+  // single precision whatever its units.
+  float largest = 0.0f;
+  for (int i = 0; i < n; ++i)
+    if (std::isfinite(x[i]))
+      largest = std::max(largest, std::fabs(x[i]));
+  int e = 0;
+  std::frexp(largest, &e); // largest = f 2^e, 0.5 <= f < 1
+  std::vector<float> a(x, x + n);
+  if (largest > 0.0f)
+    for (float &v : a)
+      v = std::ldexp(v, 1 - e);
+  std::vector<float> b(a);
   float mean = 0.0f, mad = 0.0f, sd = 0.0f, var = 0.0f, skew = 0.0f, kurt = 0.0f;
   sermom(a.data(), n, mean, mad, sd, var, skew, kurt);
   float t = 0.0f, scale = 0.0f, t1 = 0.0f, s1 = 0.0f;
@@ -295,7 +329,7 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
 
   rdclgp(pt.g, pc.block, pt.lat, pt.lon, ts.nyears, units::climate, ts.nyears, pc.title,
          rs.climate_format, ts.first_year);
-  check_climate_magnitude(pc.block, ts.nyears, pt.g, rs.power_switch == 1 && rs.anomalies != "YES");
+  check_climate_magnitude(pc.block, ts.nyears, pt.g);
   rl::write(units::listing,
             "(/3x,a4,' GRID POINT',i6,':   LATITUDE',f7.2,'N   LONGITUDE',f8.2,'W  ',a3,1x,a4)",
             ts.line.dvar, pt.g, pt.lat, pt.lon, rs.season, ts.line.dvar);
@@ -348,6 +382,8 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
   if (pt.power_switch == 1)
     pt.power = choose_power(pc.season, n, pc.after);
   apply_power(pc.season, n, pt.power);
+  if (pt.power != 1.0f)
+    check_transformed_season(pc.season, n, pt.g, pt.power);
   for (int y = 1; y <= n; ++y)
     run.actual(y, k) = pc.season(y);
 

@@ -83,7 +83,10 @@ int seasonal_series(const Mat<float> &block, int nyears, const RunSettings &rs, 
 
 // Normality of x(1..n): sermom's skewness and excess kurtosis, biwgt's location and scale,
 // normtst's skewness z score and K2 (with fewer than 9 values these are 0), their
-// probabilities from probst.
+// probabilities from probst. None of these depends on the units of x; they are computed on
+// x scaled by the power of two that brings its largest magnitude into [1, 2), which is
+// exact and gives the same results as x itself, so that a candidate of the power search
+// (up to a squared season of a block within climate_bounds) cannot overflow them.
 Normality normality(const float *x, int n);
 
 // Adaptive power transformation of S(1..n): of the exponents 2.00, 1.95, ... tried in
@@ -107,26 +110,50 @@ void apply_power(Vec<float> &s, int n, float power);
 // exponential takes any x. So no NaN or infinity reaches a result file.
 float undo_power(float x, float power, float missing);
 
-// Magnitudes of climate values that the statistics carry in single precision: the largest
-// magnitude of a block's values must lie within [lo, hi] (a block of zeros is left to the
-// later checks). The statistics hold sums of squares of the seasonal series in single
-// precision; a season sums up to 24 months and a series has up to 180 years, so hi = 1e15
-// keeps such a sum below the largest float by a factor of more than 2^8 (room for
-// reconstructions beyond the observed range), and lo = 1e-12 keeps the square of a
-// difference of a millionth of the largest magnitude a normal number. The power
-// transformation squares the series before the same statistics: 1e-6 to 1e6.
+// Magnitudes of climate values, as the largest magnitude of a block or series: [lo, hi],
+// the bounds inclusive.
 struct ClimateBounds {
   float lo;
   float hi;
 };
-ClimateBounds climate_bounds(bool power_transformation);
+
+// What the statistics carry in single precision. They hold sums of squares of the seasonal
+// series; a season sums up to 24 months and a series has up to 180 years, so hi = 1e15
+// keeps such a sum below the largest float by a factor of more than 2^8 (room for
+// reconstructions beyond the observed range), and lo = 1e-12 keeps the square of a
+// difference of a millionth of the largest magnitude a normal number.
+inline constexpr ClimateBounds statistics_bounds{1.0e-12f, 1.0e15f};
+
+// What a block of the climate field may hold: the statistics' upper bound, and a lower
+// bound set by the result tables. The narrowest tables that print values in the units of
+// the field print them with three decimals: RECON, RMSE, ACT and the prediction intervals
+// of the reconstruction tables (f11.3 and f12.3 below a largest RECON of 1000), the
+// decadal files (f10.3), the actual-data and per-point tables (f10.3), the variance-test
+// file (f10.3 for the means), the monthly tables (f8.3), the RMSE of the model statistics
+// (f10.3) and the Test-comparison files (f8.3). Wider values get fewer decimals, never
+// fewer significant digits. Three decimals show two significant digits of values of 0.01
+// and above (0.010), so lo = 1e-2: below it the tables would print the field as 0.000.
+inline constexpr ClimateBounds climate_bounds{1.0e-2f, 1.0e15f};
 
 // Stops the run (validation stop, with a message naming the climate field file, the grid
 // point, the largest magnitude found and the bounds, and asking for the field to be
-// rescaled) when the largest magnitude of block(1..nyears, 1..12) is not 0 and lies outside
-// climate_bounds(power_transformation).
-void check_climate_magnitude(const Mat<float> &block, int nyears, int point,
-                             bool power_transformation);
+// rescaled into other units) when the largest magnitude of block(1..nyears, 1..12) is not 0
+// and lies outside climate_bounds. Holds with and without the power transformation: a
+// transformed season is checked on its own once its power is chosen.
+void check_climate_magnitude(const Mat<float> &block, int nyears, int point);
+
+// Stops the run (validation stop, with a message naming the climate field file, the grid
+// point, the chosen power and the largest magnitude of the transformed season, and asking
+// for the field to be rescaled or the transformation turned off) when the largest
+// magnitude of S(1..n), transformed with `power`, is not 0 and lies outside
+// statistics_bounds. A power of 2 squares a season: a block within climate_bounds can give
+// a transformed season the statistics do not carry.
+void check_transformed_season(const Vec<float> &s, int n, int point, float power);
+
+// Writes the run listing's line "   ==> SPLINE 50% FREQUENCY RESPONSE: nnnn YEARS" for a
+// spline filter of period `years` (a period beyond four digits widens its field), as the
+// climate and the tree-ring filters both head their filtering.
+void write_spline_response(int years);
 
 // The climate of process-list position k: reads the point's block from unit 9 (skipping
 // the blocks of points not processed), writes the point's lines to the run listing and
@@ -136,8 +163,9 @@ void check_climate_magnitude(const Mat<float> &block, int nyears, int point,
 // calibration or verification first year of the run parameter table, sets its row 4 when
 // AR modelling is on, makes a negative NBOOT positive for the rest of the Test, and
 // advances the seed block by every replicate drawn. Ends the run (RunEnd) when the
-// climate field file ends early or a line does not read (fatal), or when the block's values
-// are beyond what single precision carries (check_climate_magnitude).
+// climate field file ends early or a line does not read (fatal), when the block's values
+// are beyond the accepted magnitudes (check_climate_magnitude), or when its transformed
+// season is beyond what the statistics carry (check_transformed_season).
 void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &lists, TestRun &run,
                       TestState &ts, PointState &pt, PointClimate &pc);
 

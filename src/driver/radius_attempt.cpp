@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "datafiles/field_width.hpp"
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
 #include "stats/autoregression.hpp"
@@ -182,20 +181,14 @@ AttemptEnd radius_attempt(RunState &st, const RunSettings &rs, InputLists &lists
   if (rs.hipass_switch == 1) {
     const int cutoff = std::abs(rs.hipass_period);
     rl::write(units::listing, "(/3x,'==> SPLINE HI-PASS FILTER THE TREE-RING DATA')");
-    rl::write(units::listing,
-              "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, cutoff) +
-                  ",' YEARS')",
-              cutoff);
+    write_spline_response(cutoff);
     spline_filter(at, planes, cutoff, false, st.lim.mxy);
   }
   if (ts.filter_switch == 1) {
     const int hplp = ts.line.hplp;
     rl::write(units::listing, hplp >= 5 ? "(/3x,'==> HIGH-PASS FILTER THE TREE-RING DATA')"
                                         : "(/3x,'==> LOW-PASS FILTER THE TREE-RING DATA')");
-    rl::write(units::listing,
-              "(3x,'==> SPLINE 50% FREQUENCY RESPONSE: '," + rl::int_field(4, std::abs(hplp)) +
-                  ",' YEARS')",
-              std::abs(hplp));
+    write_spline_response(std::abs(hplp));
     spline_filter(at, planes, std::abs(hplp), hplp <= -5, st.lim.mxy);
   }
   if (ts.predictor_ar == 1)

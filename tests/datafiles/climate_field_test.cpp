@@ -263,6 +263,90 @@ TEST_F(ClimateFile, FirstBlockCutShort) {
   }
 }
 
+// Year lines that do not fill their value fields, under the fixed format and list-directed:
+// a field beyond the end of the line (a line cut short, inside a field or between two) or
+// wholly blank (list-directed: a null value) stops the run naming the line, its year and
+// the month, in the first block (rdclfl) as in the others (rdclgp). A line of the next
+// year with unfilled fields that is followed by the first year's line is the next block's
+// title, and ends the count as a title does.
+TEST_F(ClimateFile, UnfilledValueFields) {
+  const auto year = [](int y, const std::string &values = "") { return year_line(y, values); };
+  const auto cut = [](std::string l, std::size_t n) { return l.substr(0, n) + "\n"; };
+  // The same lines list-directed: the year and twelve values of 10, separated by blanks.
+  const auto listed = [](int y, int values) {
+    std::string l = std::to_string(y);
+    for (int j = 1; j <= values; ++j)
+      l += " 10";
+    return l + "\n";
+  };
+  const std::string b1 = "GP1\n" + year(1901) + year(1902) + year(1903);
+  struct Case {
+    const char *what;
+    std::string format;
+    std::string text;
+    int blocks;          // blocks read by rdclgp after the count
+    std::string message; // empty: the count is 3 years and the blocks read
+  } cases[] = {
+      {"block 2 cut after three values", fmt, b1 + "GP2\n" + year(1901) + cut(year(1902), 26) +
+       year(1903), 2,
+       " > Line 7 (grid point 2, year 1902): the value field of month 4 lies beyond the end of "
+       "the line (26 characters).\n"},
+      {"a last line cut inside a field", fmt, b1 + "GP2\n" + year(1901) + year(1902) +
+       cut(year(1903), 43), 2,
+       " > Line 8 (grid point 2, year 1903): the value field of month 6 lies beyond the end of "
+       "the line (43 characters).\n"},
+      {"a blank field in block 2", fmt, b1 + "GP2\n" + year(1901) + year(1902, "  10.00       ") +
+       year(1903), 2,
+       " > Line 7 (grid point 2, year 1902): the value field of month 2 is blank.\n"},
+      {"the first block cut after three values", fmt, "GP1\n" + year(1901) + cut(year(1902), 26) +
+       year(1903), 0,
+       " > Line 3 (the first block, year 1902): the value field of month 4 lies beyond the end "
+       "of the line (26 characters).\n"},
+      {"the first block's last line cut, before block 2", fmt,
+       "GP1\n" + year(1901) + year(1902) + cut(year(1903), 12) + "GP2\n" + year(1901), 0,
+       " > Line 4 (the first block, year 1903): the value field of month 2 lies beyond the end "
+       "of the line (12 characters).\n"},
+      {"a title of block 2 that reads as the next year", fmt,
+       b1 + " 1904\n" + year(1901) + year(1902) + year(1903), 2, ""},
+      {"list-directed, complete", "*", "GP1\n" + listed(1901, 12) + listed(1902, 12) +
+       listed(1903, 12) + "GP2\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12), 2,
+       ""},
+      {"list-directed, a value missing", "*", "GP1\n" + listed(1901, 12) + listed(1902, 12) +
+       listed(1903, 12) + "GP2\n" + listed(1901, 12) + listed(1902, 11) + listed(1903, 12), 2,
+       " > Line 7 (grid point 2, year 1902): the value field of month 12 lies beyond the end of "
+       "the line (37 characters).\n"},
+      {"list-directed, a null value", "*", "GP1\n" + listed(1901, 12) +
+       "1902,10,10,,10,10,10,10,10,10,10,10,10\n" + listed(1903, 12), 0,
+       " > Line 3 (the first block, year 1902): the value field of month 3 is blank.\n"},
+  };
+  vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vok::test::write_file(dir / "f.txt", c.text);
+    open("f.txt");
+    const std::size_t before = con_.text().size();
+    int n = 0, first = 0, last = 0;
+    const auto read = [&] {
+      vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, c.format);
+      EXPECT_EQ(n, 3);
+      vok::rl::rewind(unit);
+      for (int g = 1; g <= c.blocks; ++g)
+        vok::rdclgp(g, block_, 0.0f, 0.0f, n, unit, mxp, title_, c.format, first);
+    };
+    if (c.message.empty()) {
+      read();
+      EXPECT_FLOAT_EQ(block_(3, 12), 10.0f);
+      EXPECT_EQ(con_.text().substr(before), "");
+    } else {
+      EXPECT_EQ(ends_with(vok::EndKind::validation, read).substr(before),
+                "\n ERROR IN CLIMATE FIELD FILE: f.txt\n" + c.message +
+                    " > Every year line holds the year and twelve values under the format " +
+                    c.format + ". Fix it!\n");
+    }
+    vok::rl::close(unit);
+  }
+}
+
 TEST_F(ClimateFile, BlankLines) {
   // A blank line where a year is due inside the first block is named.
   open(fixtures / "blank_years.txt");
@@ -299,7 +383,7 @@ TEST_F(ClimateFile, TitleWithoutYearLines) {
 
 TEST_F(ClimateFile, FFieldsWithoutAPoint) {
   // Under F7.2 a field without a decimal point is scaled by 10^-2; an explicit point or
-  // an exponent wins; an all-blank field is zero (as gfortran reads the line).
+  // an exponent wins (as gfortran reads the line). (An all-blank field stops the run.)
   const float want[12] = {20.0f, 43.0f, 0.05f, 12.5f, -12.34f, 0.0f,
                           15.0f, 70.0f, 80.0f, 90.0f, 100.0f,  110.0f};
   open(fixtures / "f_no_point.txt");

@@ -579,36 +579,45 @@ TEST_F(Climate, ShapeOfAStronglySkewedSeasonIsWrittenInFull) {
   EXPECT_NEAR(value_after("HINKLEY D:"), pc_.before.hinkley, 0.00005);
 }
 
-// The magnitudes single precision carries through the statistics, the bounds inclusive: a
-// block beyond them stops the run (validation) with the climate field file, the grid point,
-// the largest magnitude and the bounds; a block of zeros is left to the later checks.
-TEST(ClimateMagnitude, BlocksBeyondSinglePrecisionStop) {
+// The magnitudes a block may hold, the bounds inclusive: from 1e-2, where the result
+// tables' three decimals still show two significant digits, to 1e15, what single precision
+// carries through the statistics. A block beyond them stops the run (validation) with the
+// climate field file, the grid point, the largest magnitude and the bounds, asking for other
+// units; a block of zeros is left to the later checks. A season transformed with its chosen
+// power is held to what the statistics carry, 1e-12 to 1e15, and its stop names the power.
+TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
   struct Case {
-    float largest; // placed at year 3, month 7, negated; the other values are 1e-3 of it
-    bool power;
+    float largest; // placed at year 3, month 7 (negated in a block); the others 1e-3 of it
+    float power;   // 0: a raw block; else a season transformed with this power
     const char *shown; // the magnitude in the message; nullptr: the run goes on
-    bool turn_off;     // the message offers to turn the power transformation off
   };
+  constexpr float log_power = 0.0499999709f; // the logarithm, as the search forms it
   const Case cases[] = {
-      {1.0e15f, false, nullptr, false},       {1.0e-12f, false, nullptr, false},
-      {1.0e6f, true, nullptr, false},         {1.0e-6f, true, nullptr, false},
-      {0.0f, false, nullptr, false},          {0.0f, true, nullptr, false},
-      {1.01e15f, false, "1.010E+15", false},  {9.9e-13f, false, "9.900E-13", false},
-      {1.648e21f, false, "1.648E+21", false}, {2.0e6f, true, "2.000E+06", true},
-      {5.0e-7f, true, "5.000E-07", true},     {2.0e15f, true, "2.000E+15", false},
+      {1.0e15f, 0.0f, nullptr},        {1.0e-2f, 0.0f, nullptr},
+      {0.0f, 0.0f, nullptr},           {1.01e15f, 0.0f, "1.010E+15"},
+      {9.9e-3f, 0.0f, "9.900E-03"},    {1.0e-6f, 0.0f, "1.000E-06"},
+      {1.648e21f, 0.0f, "1.648E+21"},  {1.0e15f, 2.0f, nullptr},
+      {1.0e-12f, 0.35f, nullptr},      {0.0f, 2.0f, nullptr},
+      {4.612e22f, 2.0f, "4.612E+22"},  {9.9e-13f, 0.35f, "9.900E-13"},
+      {1.5e15f, log_power, "1.500E+15"},
   };
   vok::test::ScratchDir dir;
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.largest << (c.power ? " with" : " without") << " the power transformation");
-    vok::Mat<float> block(5, 13, 0.001f * c.largest);
-    block(3, 7) = -c.largest;
+    SCOPED_TRACE(testing::Message() << c.largest << " power " << c.power);
     vok::test::ConsoleCapture con;
     ASSERT_TRUE(
         vok::rl::open(vok::units::climate, dir.file("field.txt"), vok::rl::Status::unknown));
     std::optional<EndKind> end;
     try {
-      vok::check_climate_magnitude(block, 5, 4, c.power);
+      if (c.power == 0.0f) {
+        vok::Mat<float> block(5, 13, 0.001f * c.largest);
+        block(3, 7) = -c.largest;
+        vok::check_climate_magnitude(block, 5, 4);
+      } else {
+        vok::Vec<float> season(5, 0.001f * c.largest);
+        season(3) = c.largest;
+        vok::check_transformed_season(season, 5, 4, c.power);
+      }
     } catch (const vok::RunEnd &e) {
       end = e.kind;
     }
@@ -619,16 +628,68 @@ TEST(ClimateMagnitude, BlocksBeyondSinglePrecisionStop) {
       continue;
     }
     EXPECT_EQ(end, EndKind::validation);
-    const std::string text = con.text();
-    EXPECT_NE(text.find(" ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") +
-                        "\n > Grid point 4: the largest magnitude of its values is " + c.shown +
-                        ".\n > The statistics, in single precision, carry "
-                        "magnitudes of 1.0E-12 to 1.0E+15\n > (1.0E-06 to 1.0E+06 with the "
-                        "adaptive power transformation).\n"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("turn the power transformation off") != std::string::npos, c.turn_off)
-        << text;
+    const std::string head = " ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") +
+                             "\n > Grid point 4: ";
+    const std::string power = c.power == 2.0f    ? "2.000"
+                              : c.power == 0.35f ? "0.350"
+                                                 : "0.050 (the natural logarithm)";
+    const std::string want =
+        c.power == 0.0f
+            ? head + "the largest magnitude of its values is " + c.shown +
+                  ".\n > The program takes magnitudes of 1.0E-02 to 1.0E+15: the result tables "
+                  "show\n > two significant digits from 1.0E-02 on, and the statistics, in "
+                  "single precision, carry them up to 1.0E+15.\n > Rescale the climate field "
+                  "(for example into other units). Fix it!\n"
+            : head + "its season, transformed with the chosen power " + power +
+                  ", has a largest magnitude of " + c.shown +
+                  ".\n > The statistics, in single precision, carry magnitudes of 1.0E-12 to "
+                  "1.0E+15.\n > Rescale the climate field (for example into other units),\n > "
+                  "or turn the power transformation off. Fix it!\n";
+    EXPECT_NE(con.text().find(want), std::string::npos) << con.text() << "\n" << want;
+  }
+}
+
+// The normality of a season does not depend on its units: scaled by powers of two it is
+// the same bit for bit, and finite for a season squared from a block at the upper bound,
+// whose squares and fourth powers single precision could not hold.
+TEST(PowerTransformation, NormalityInAnyUnits) {
+  const float v[] = {3.1f, 4.7f, 2.2f, 9.8f, 5.5f, 4.1f, 3.3f, 12.6f, 2.9f, 6.4f, 3.8f, 4.4f};
+  std::vector<float> x(std::begin(v), std::end(v));
+  const vok::Normality ref = vok::normality(x.data(), 12);
+  for (int k : {-60, -20, 15, 40, 100}) {
+    SCOPED_TRACE(k);
+    std::vector<float> y(x);
+    for (float &e : y)
+      e = std::ldexp(e, k);
+    const vok::Normality n = vok::normality(y.data(), 12);
+    EXPECT_EQ(n.skew, ref.skew);
+    EXPECT_EQ(n.skew_prob, ref.skew_prob);
+    EXPECT_EQ(n.k2, ref.k2);
+    EXPECT_EQ(n.k2_prob, ref.k2_prob);
+    EXPECT_EQ(n.hinkley, ref.hinkley);
+  }
+  // Every candidate of the search on a season of sums of 24 months at the upper bound has
+  // the shape of the same candidate in small units (a multiple of it; for the logarithm,
+  // a shift), up to the rounding of the powers.
+  vok::Vec<float> small(12), big(12);
+  for (int i = 1; i <= 12; ++i) {
+    small(i) = 24.0f * v[i - 1] / 12.6f;
+    big(i) = small(i) * 1.0e15f;
+  }
+  for (int w = 1; w <= 41; ++w) {
+    const float p = static_cast<float>(2.0 - static_cast<double>(0.05f) * (w - 1));
+    SCOPED_TRACE(testing::Message() << "power " << p);
+    std::vector<float> a(12), b(12);
+    for (int i = 1; i <= 12; ++i) {
+      a[static_cast<std::size_t>(i - 1)] = p >= 0.05f ? std::pow(small(i), p) : std::log(small(i));
+      b[static_cast<std::size_t>(i - 1)] = p >= 0.05f ? std::pow(big(i), p) : std::log(big(i));
+    }
+    const vok::Normality want = vok::normality(a.data(), 12);
+    const vok::Normality got = vok::normality(b.data(), 12);
+    EXPECT_NEAR(got.skew, want.skew, 1e-3 * (1.0 + std::fabs(want.skew)));
+    EXPECT_NEAR(got.k2, want.k2, 1e-3 * (1.0 + std::fabs(want.k2)));
+    EXPECT_NEAR(got.hinkley, want.hinkley, 1e-3 * (1.0 + std::fabs(want.hinkley)));
+    EXPECT_GT(std::fabs(want.hinkley), 0.01f) << "a skewed series";
   }
 }
 

@@ -3,7 +3,9 @@
 // lines 1-151) is cut short by a damaged line: the count of the climate years would end
 // there and the run would go on with a shorter record. The run stops at the Test's set-up
 // naming the line instead, and writes no result file. A clean one-block file with blank
-// lines at its end runs exactly as the four-block file does.
+// lines at its end runs exactly as the four-block file does. A year line of any block that
+// does not fill its value fields (cut short, or a field left blank) stops the run naming
+// the line and its year, where its missing values would have been read as 0.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -153,6 +155,49 @@ TEST(ClimateBlockRun, FirstBlockCutShortIsNamed) {
     const std::string after = r.out.substr(r.out.find('\n', r.out.find(echo)) + 1);
     EXPECT_EQ(after, c.message + " \n");
     EXPECT_TRUE(outputs(dir).empty());
+  }
+}
+
+// Whole runs of the example network, every point processed, on climate files damaged in a
+// later block: the run stops at the point of the damaged line, naming the file, the line,
+// its year and the month whose field the line does not fill.
+TEST(ClimateBlockRun, UnfilledValueFieldsStop) {
+  const std::string original = read_file(example / "climate.txt");
+  const auto four = lines_of(original);
+  ASSERT_EQ(four.size(), 604u);
+  // Line l of the file (1-based) is year 1850 + i of block b at l = 151 (b - 1) + 1 + i.
+  auto cut_block3 = four;
+  cut_block3[352] = cut_block3[352].substr(0, 5 + 3 * 7); // block 3, 1900, after 3 values
+  auto blank_block2 = four;
+  blank_block2[251].replace(5 + 6 * 7, 7, 7, ' '); // block 2, 1950, July
+  struct Case {
+    const char *what;
+    std::string climate;
+    std::string message;
+  } cases[] = {
+      // The file cut 40 bytes before its end: its last line keeps 51 characters.
+      {"a short last line", original.substr(0, original.size() - 40),
+       " > Line 604 (grid point 4, year 2000): the value field of month 7 lies beyond the end "
+       "of the line (51 characters).\n"},
+      {"a line of block 3 cut after three values", crlf(cut_block3),
+       " > Line 353 (grid point 3, year 1900): the value field of month 4 lies beyond the end "
+       "of the line (26 characters).\n"},
+      {"a blank field in block 2", crlf(blank_block2),
+       " > Line 252 (grid point 2, year 1950): the value field of month 7 is blank.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const char *f : inputs)
+      fs::copy_file(example / f, dir / f);
+    write_file(dir / "climate.txt", c.climate);
+    const auto r = run_program(boot_exe, dir, read_file(example / "answers.txt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\n ERROR IN CLIMATE FIELD FILE: climate.txt\n" + c.message +
+                         " > Every year line holds the year and twelve values under the format "
+                         "(1x,i4,12f7.2). Fix it!\n \n"),
+              std::string::npos)
+        << r.out;
   }
 }
 

@@ -3,9 +3,13 @@
 // a power of two is exact in binary floating point, so every field of the model-statistics,
 // statistics and summary lines other than RMSE must be K = 0's, and RMSE K = 0's times 2^K to
 // its printed precision; the run listing and the nest-screen file, which carry no climate
-// units, must be K = 0's byte for byte; no field may print asterisks; a field beyond what
-// single precision carries through the statistics stops the run with a message that gives
-// its largest magnitude.
+// units, must be K = 0's byte for byte; no field may print asterisks; a field beyond the
+// magnitudes the program takes (below what the result tables show, above what single
+// precision carries through the statistics) stops the run with a message that gives its
+// largest magnitude. With the adaptive power transformation the same holds for the raw
+// field, and a season is held to what the statistics carry once its power is chosen: the
+// example network (not transformed), a left-skewed version of it (squared at every point)
+// and the Colorado precipitation of November to January (transformed with powers below 1).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,11 +45,18 @@ std::string e16_8(float v) {
   return buf;
 }
 
-// The example's climate field, read under (1x,i4,12f7.2), with every value times 2^k,
-// written under (1x,i4,12e16.8), each read back exactly. `largest` is the largest magnitude of
-// the first block as the program reads it back.
-std::string scaled_climate(int k, float &largest) {
-  std::istringstream in(read_file(network / "climate.txt"));
+// Left-skewed version of a value of the example network (values near 50).
+float left_skewed(float v) {
+  return static_cast<float>(200.0 - 10.0 * std::exp(-(static_cast<double>(v) - 50.0) / 12.0));
+}
+
+// A climate field read under (1x,i4,12f7.2) (by default the example's), with every value
+// (made left-skewed when asked) times 2^k, written under (1x,i4,12e16.8), each read back
+// exactly. `largest` is the largest magnitude of the first block as the program reads it back.
+// With a `factor` other than 1 every value is that factor times its own, rounded to float.
+std::string scaled_climate(int k, float &largest, bool skewed = false,
+                           const fs::path &file = network / "climate.txt", double factor = 1.0) {
+  std::istringstream in(read_file(file));
   std::string out;
   int block = 0, inexact = 0;
   largest = 0.0f;
@@ -59,11 +70,13 @@ std::string scaled_climate(int k, float &largest) {
     }
     out += line.substr(0, 5);
     for (int m = 0; m < 12; ++m) {
-      const float v =
-          std::strtof(line.substr(5 + 7 * static_cast<std::size_t>(m), 7).c_str(), nullptr);
-      const std::string field = e16_8(std::ldexp(v, k));
+      float v = std::strtof(line.substr(5 + 7 * static_cast<std::size_t>(m), 7).c_str(), nullptr);
+      if (skewed)
+        v = left_skewed(v);
+      const float x = factor == 1.0 ? std::ldexp(v, k) : static_cast<float>(v * factor);
+      const std::string field = e16_8(x);
       const float back = std::strtof(field.c_str(), nullptr);
-      inexact += back != std::ldexp(v, k) ? 1 : 0;
+      inexact += back != x ? 1 : 0;
       if (block == 1)
         largest = std::max(largest, std::fabs(back));
       out += field;
@@ -113,11 +126,11 @@ const std::map<std::string, std::size_t> before_rmse = {
     {"mod1_stat.txt", 6 + 8 + 5 * 8},
     {"mod2_stat.txt", 12 + 7 + 8 + 2 + 3 + 5 + 18 + 25 + 7 + 8 + 5 + 14 + 16}};
 
-Outcome run_scaled(int k, bool power, bool monthly, float &largest) {
+Outcome run_scaled(int k, bool power, bool monthly, float &largest, bool skewed = false) {
   ScratchDir dir;
   for (const char *f : {"SY.crns", "coords.txt", "headers.txt"})
     fs::copy_file(network / f, dir / f);
-  write_file(dir / "climate.txt", scaled_climate(k, largest));
+  write_file(dir / "climate.txt", scaled_climate(k, largest, skewed));
   write_file(dir / "params.txt", params(power, monthly));
   const vok::test::RunResult r = run_program(VOK_BOOT_EXE, dir, read_file(network / "answers.txt"));
   Outcome o;
@@ -140,22 +153,55 @@ Outcome run_scaled(int k, bool power, bool monthly, float &largest) {
   return o;
 }
 
+// The run `o` of a field times 2^k against the run `ref` of the field itself: the listing and
+// the nest-screen file byte for byte, every field of the statistics lines but RMSE equal,
+// and RMSE (in the units of the season, raised to its power `p`) ref's times 2^(k p).
+void expect_scaled(const Outcome &o, const Outcome &ref, int k, int p = 1) {
+  EXPECT_TRUE(o.listing == ref.listing) << "the run listing";
+  EXPECT_TRUE(o.nest_screen == ref.nest_screen) << "the nest-screen file";
+  for (const auto &[ending, width] : before_rmse) {
+    const std::vector<std::string> &want = ref.lines.at(ending), &got = o.lines.at(ending);
+    ASSERT_EQ(got.size(), want.size()) << ending;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(ending + " line " + std::to_string(i + 1) + "\n" + want[i] + "\n" + got[i]);
+      // A line without an RMSE (a header, per point with "MON"; a model of order 0) is K = 0's.
+      const std::string tail = want[i].substr(std::min(width, want[i].size()));
+      const double r0 = std::strtod(tail.c_str(), nullptr);
+      if (!(r0 > 0.0)) {
+        EXPECT_EQ(got[i], want[i]);
+        continue;
+      }
+      EXPECT_EQ(got[i].substr(0, width), want[i].substr(0, width));
+      const double rk = std::stod(got[i].substr(width));
+      const double scale = std::ldexp(1.0, k * p);
+      EXPECT_LE(std::fabs(rk - r0 * scale), 0.0005 * (1.0 + scale) * (1.0 + 1e-9));
+      if (ending == "mod2_stat.txt") { // the same summary line on the console
+        EXPECT_NE(o.console.find("\n" + got[i] + "\n"), std::string::npos);
+      }
+    }
+  }
+}
+
 TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
   struct Case {
     int k;
     bool power;
     bool monthly;
-    bool stops; // beyond what single precision carries
+    bool stops; // beyond the magnitudes the program takes
   };
-  // The first case of each setting (K = 0) is the reference of the others. A "MON" run with
-  // the power transformation on keeps its narrower bounds: its months are not transformed,
-  // but its season is, and goes into the listing and the actual-data tables.
+  // The first case of each setting (K = 0) is the reference of the others. The smallest
+  // largest magnitude of the example's blocks is 80.1 (grid point 2): at K = -12 (0.0196)
+  // the tables show two significant digits of it, at K = -13 (0.0098) they would not; grid
+  // point 1 (89.3) stops at K = -16. Its seasons are not skewed enough to be transformed, so
+  // the power transformation does not narrow the range.
   const Case cases[] = {
-      {0, false, false, false},  {-40, false, false, false}, {-16, false, false, false},
-      {16, false, false, false}, {30, false, false, false},  {40, false, false, false},
-      {64, false, false, true},  {-64, false, false, true},  {0, true, false, false},
-      {-16, true, false, false}, {30, true, false, true},    {0, false, true, false},
-      {-39, false, true, false}, {30, true, true, true}};
+      {0, false, false, false},   {-40, false, false, true}, {-16, false, false, true},
+      {-12, false, false, false}, {16, false, false, false}, {30, false, false, false},
+      {40, false, false, false},  {64, false, false, true},  {-64, false, false, true},
+      {0, true, false, false},    {-16, true, false, true},  {-12, true, false, false},
+      {15, true, false, false},   {30, true, false, false},  {0, false, true, false},
+      {-39, false, true, true},   {-12, false, true, false}, {0, true, true, false},
+      {30, true, true, false}};
   std::map<std::pair<bool, bool>, Outcome> reference;
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "climate times 2^" << c.k << ", power transformation "
@@ -171,7 +217,8 @@ TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
                                std::string(shown) + ".\n"),
                 std::string::npos)
           << o.console;
-      EXPECT_NE(o.console.find("> Rescale the climate field"), std::string::npos);
+      EXPECT_NE(o.console.find("> Rescale the climate field (for example into other units)"),
+                std::string::npos);
       EXPECT_EQ(o.lines.at("mod_stat.txt").size(), 1u) << "the header line only";
       continue;
     }
@@ -181,31 +228,176 @@ TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
       reference[{c.power, c.monthly}] = o;
       continue;
     }
-    const Outcome &ref = reference.at({c.power, c.monthly});
-    EXPECT_TRUE(o.listing == ref.listing) << "the run listing";
-    EXPECT_TRUE(o.nest_screen == ref.nest_screen) << "the nest-screen file";
-    for (const auto &[ending, width] : before_rmse) {
-      const std::vector<std::string> &want = ref.lines.at(ending), &got = o.lines.at(ending);
-      ASSERT_EQ(got.size(), want.size()) << ending;
-      for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(ending + " line " + std::to_string(i + 1) + "\n" + want[i] + "\n" + got[i]);
-        // A line without an RMSE (a header, per point with "MON"; a model of order 0) is K = 0's.
-        const std::string tail = want[i].substr(std::min(width, want[i].size()));
-        const double r0 = std::strtod(tail.c_str(), nullptr);
-        if (!(r0 > 0.0)) {
-          EXPECT_EQ(got[i], want[i]);
-          continue;
-        }
-        EXPECT_EQ(got[i].substr(0, width), want[i].substr(0, width));
-        const double rk = std::stod(got[i].substr(width));
-        const double scale = std::ldexp(1.0, c.k);
-        EXPECT_LE(std::fabs(rk - r0 * scale), 0.0005 * (1.0 + scale) * (1.0 + 1e-9));
-        if (ending == "mod2_stat.txt") { // the same summary line on the console
-          EXPECT_NE(o.console.find("\n" + got[i] + "\n"), std::string::npos);
-        }
-      }
+    expect_scaled(o, reference.at({c.power, c.monthly}), c.k);
+  }
+}
+
+// The example network made left-skewed (every value v as 200 - 10 exp(-(v - 50) / 12)):
+// the power 2 is chosen at every point, so its season is squared. Times 2^16 (squared
+// seasons to 1.7e14) it runs as itself; times 2^30 its squared season at grid point 1 is
+// beyond 1e15, what the statistics carry, and the run stops naming the power.
+TEST(ClimateUnits, SquaredSeasonsWithinWhatTheStatisticsCarry) {
+  float largest = 0.0f;
+  const Outcome ref = run_scaled(0, true, false, largest, true);
+  ASSERT_EQ(ref.status, 0) << ref.console;
+  std::size_t after = 0;
+  for (std::size_t at = 0; (at = ref.listing.find("SKEW AFTER:", at)) != std::string::npos; ++at) {
+    ++after;
+    EXPECT_EQ(ref.listing.substr(ref.listing.find("POWER:", at), 13), "POWER:  2.000");
+  }
+  EXPECT_EQ(after, 4u) << "every point transformed";
+
+  const Outcome o16 = run_scaled(16, true, false, largest, true);
+  ASSERT_EQ(o16.status, 0) << o16.console;
+  expect_scaled(o16, ref, 16, 2);
+
+  // The JJA means of grid point 1 times 2^30, squared, as the program forms them.
+  const Outcome o30 = run_scaled(30, true, false, largest, true);
+  std::istringstream in(scaled_climate(30, largest, true));
+  float season = 0.0f;
+  int block = 0;
+  for (std::string line; std::getline(in, line) && block <= 1;) {
+    if (line.rfind("GP", 0) == 0) {
+      ++block;
+      continue;
+    }
+    float sum = 0.0f;
+    for (int m = 6; m <= 8; ++m)
+      sum +=
+          std::strtof(line.substr(5 + 16 * static_cast<std::size_t>(m - 1), 16).c_str(), nullptr);
+    season = std::max(season, std::pow(sum / 3.0f, 2.0f));
+  }
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.3E", static_cast<double>(season));
+  EXPECT_EQ(o30.status, 1);
+  EXPECT_NE(o30.console.find("\n ERROR IN CLIMATE FIELD FILE: climate.txt\n > Grid point 1: its "
+                             "season, transformed with the chosen power 2.000, has a largest "
+                             "magnitude of " +
+                             std::string(shown) +
+                             ".\n > The statistics, in single precision, carry magnitudes of "
+                             "1.0E-12 to 1.0E+15.\n > Rescale the climate field (for example "
+                             "into other units),\n > or turn the power transformation off. Fix "
+                             "it!\n"),
+            std::string::npos)
+      << o30.console;
+}
+
+// Fields of text, numbers and words, compared: the same words, and numbers within 0.001
+// (the last decimal of the statistics).
+void expect_close_tokens(const std::string &got, const std::string &want) {
+  std::istringstream g(got), w(want);
+  std::string a, b;
+  int differ = 0;
+  while (w >> b) {
+    ASSERT_TRUE(g >> a) << "ends before " << b;
+    char *ea = nullptr, *eb = nullptr;
+    const double x = std::strtod(a.c_str(), &ea), y = std::strtod(b.c_str(), &eb);
+    const bool numbers = *ea == '\0' && *eb == '\0' && ea != a.c_str() && eb != b.c_str();
+    if (numbers ? std::fabs(x - y) > 0.0011 : a != b) {
+      EXPECT_LT(++differ, 5) << a << " where " << b;
     }
   }
+  EXPECT_FALSE(g >> a) << "goes on with " << a;
+  EXPECT_EQ(differ, 0);
+}
+
+// Colorado precipitation of November to January (mask 0000000000111, a season of two
+// calendar years), the power transformation on, the first six grid points: its seasons are
+// transformed with powers below 1. Times 2^14 and 2^24 (values to 3.9e6 and 4e9) the run
+// chooses the same powers and gives the same statistics, within the rounding of the
+// powers, but RMSE. In metres (times 1e-3) it runs; times 1e-6 (kg m-2 s-1) its largest
+// values would print as 0.000 and the run stops asking for other units.
+TEST(ClimateUnits, ColoradoInAnyUnits) {
+  const fs::path data = fs::path(VOK_SOURCE_DIR) / ".." / "shared" / "data" / "colorado";
+  if (!fs::exists(data / "ppt_co.txt"))
+    GTEST_SKIP() << "real data not found at ../shared/data/colorado from the repository root";
+  const auto run = [&](int k, double factor, Outcome &o) {
+    ScratchDir dir;
+    for (const char *f : {"headers_co.txt", "CO.crns"})
+      fs::create_symlink(fs::absolute(data / f), dir / f);
+    std::istringstream in(read_file(data / "coords_co.txt"));
+    std::string coords;
+    int n = 0;
+    for (std::string l; std::getline(in, l); ++n) {
+      if (!l.empty() && l.back() == '\r')
+        l.pop_back();
+      coords += l + (n < 6 ? " *" : "") + "\n";
+    }
+    write_file(dir / "coords_co.txt", coords);
+    float largest = 0.0f;
+    write_file(dir / "ppt_co.txt", scaled_climate(k, largest, false, data / "ppt_co.txt", factor));
+    std::string params;
+    for (const char *l :
+         {"ppt_co.txt",
+          "(1x,i4,12e16.8)",
+          "coords_co.txt",
+          "(2f10.4,1x,a1)",
+          "latlon",
+          "headers_co.txt",
+          "1931 1990",
+          "1901 1930",
+          "1",
+          "JFMAMJJASONDJFMAMJJASOND",
+          "0000000000111",
+          "NO",
+          "2",
+          "NO",
+          "YES",
+          "0",
+          "0.50",
+          "0",
+          "DVAR   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  SCALE  SAVE    WGT   HPLP"
+          "   NBOOT",
+          "PDSI    100    8   1700     5     0      2     90      2      2      2   1.000      0"
+          "       0"})
+      params += std::string(l) + "\r\n";
+    write_file(dir / "params.txt", params);
+    const vok::test::RunResult r = run_program(VOK_BOOT_EXE, dir, "\n\n\n\ny\nparams.txt\n");
+    o.status = r.status;
+    o.console = r.out;
+    const std::string p = "PDSI_NDJ_00100_008_90cl_1.00wgt_noAR_";
+    for (const auto &[ending, width] : before_rmse)
+      if (fs::exists(dir / (p + ending)))
+        o.lines[ending] = split_crlf(read_file(dir / (p + ending)));
+    if (fs::exists(dir / (p + "out.txt")))
+      o.listing = read_file(dir / (p + "out.txt"));
+  };
+  Outcome ref;
+  run(0, 1.0, ref);
+  ASSERT_EQ(ref.status, 0) << ref.console;
+  std::size_t transformed = 0;
+  for (std::size_t at = 0; (at = ref.listing.find("SKEW AFTER:", at)) != std::string::npos; ++at)
+    transformed += ref.listing.substr(ref.listing.find("POWER:", at), 13) < "POWER:  1.000";
+  EXPECT_GE(transformed, 3u) << "seasons transformed with powers below 1";
+  for (int k : {14, 24}) {
+    SCOPED_TRACE(testing::Message() << "times 2^" << k);
+    Outcome o;
+    run(k, 1.0, o);
+    ASSERT_EQ(o.status, 0) << o.console;
+    expect_close_tokens(o.listing, ref.listing);
+    ASSERT_EQ(o.lines.size(), ref.lines.size());
+    for (const auto &[ending, want] : ref.lines) {
+      SCOPED_TRACE(ending);
+      const std::size_t width = before_rmse.at(ending);
+      const auto &got = o.lines.at(ending);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < got.size(); ++i)
+        expect_close_tokens(got[i].substr(0, std::min(width, got[i].size())),
+                            want[i].substr(0, std::min(width, want[i].size())));
+    }
+  }
+  Outcome metres, si;
+  run(0, 1e-3, metres);
+  EXPECT_EQ(metres.status, 0) << metres.console;
+  EXPECT_GT(metres.lines.at("mod2_stat.txt").size(), 1u);
+  run(0, 1e-6, si);
+  EXPECT_EQ(si.status, 1);
+  EXPECT_NE(si.console.find("\n ERROR IN CLIMATE FIELD FILE: ppt_co.txt\n > Grid point 1: the "
+                            "largest magnitude of its values is "),
+            std::string::npos)
+      << si.console;
+  EXPECT_NE(si.console.find("> Rescale the climate field (for example into other units)"),
+            std::string::npos);
 }
 
 } // namespace
