@@ -805,6 +805,8 @@ UnitState *unit_for_write(int unit) {
     long off = tell(u);
     if (off < 0) off = 0;
     if (!u.writable) {
+      // A unit opened "old" and then written (not done by the program's own units, whose
+      // results are all opened "unknown"): the file is written where it stands.
       std::fclose(u.fp);
       u.fp = std::fopen(u.name.c_str(), "r+b");
       if (!u.fp) {
@@ -1036,12 +1038,12 @@ bool is_input(std::string_view name_in) {
   if (::stat(name.c_str(), &sb) == 0)
     return std::find(g_input_ids.begin(), g_input_ids.end(),
                      std::make_pair(sb.st_dev, sb.st_ino)) != g_input_ids.end();
-  // A missing input can only be met under its own last component (or through a link).
+  // A missing input can only be met under its own last component: the path is resolved
+  // only where the names agree. (A dangling link under a result name is replaced, so the
+  // missing file it names is never created.)
   const std::string base = fs::path(name).filename().string();
-  struct stat ls;
-  const bool link = ::lstat(name.c_str(), &ls) == 0;
-  if (!link && std::none_of(g_input_paths.begin(), g_input_paths.end(),
-                            [&](const fs::path &p) { return p.filename() == base; }))
+  if (std::none_of(g_input_paths.begin(), g_input_paths.end(),
+                   [&](const fs::path &p) { return p.filename() == base; }))
     return false;
   return std::find(g_input_paths.begin(), g_input_paths.end(), absolute_path(name)) !=
          g_input_paths.end();

@@ -117,12 +117,14 @@ enum class Status { unknown, old };
 //
 // Connects `unit` to the file `name` (trailing blanks dropped). Returns false when the
 // file cannot be opened (the caller's failure branch).
-// - "old" requires an existing file (or pipe), which is read. A unit already connected to
-//   the same file (under any name) keeps its position; another unit holding it is closed.
+// - "old" requires an existing file (or pipe), which is read (a write to it writes into it
+//   where it stands; the program's results are all opened "unknown"). A unit already
+//   connected to the same file (under any name) keeps its position; another unit holding
+//   it is closed.
 // - "unknown" replaces the file of that name: whatever stands under the name (a file, a
 //   symbolic link, dangling or not, another name of a file elsewhere) is removed and a new
-//   file is created, so the run writes only into files it created and never through a
-//   name into another file. A unit opened again on the file it created under the same name
+//   file is created, so a result goes only into a file the run created and never through
+//   a name into another file. A unit opened again on the file it created under the same name
 //   keeps its position; units holding other names of the old file keep it whole. Two
 //   outcomes stop the run with a console message (RunEnd fatal): a name that is one of
 //   the run's inputs (`protect_inputs`, `refuse_input`), and a name whose file another unit

@@ -5,8 +5,9 @@
 // and so a correlation or a sum of squares, with no digits to form a statistic from. Such a
 // statistic (an infinite t, a CE of a predictand that has become constant) is not written
 // anywhere: the nest stage that meets it throws PointAbandoned, and the grid-point loop
-// drops what the point's radius attempt wrote to the run listing and the result files and
-// reports the point as abandoned, as it does when no tree rings pass screening.
+// drops what the point's radius attempt wrote to the result files (as when no tree rings
+// pass screening) and, unlike that case, to the run listing too, which would show the
+// values, and reports the point as abandoned.
 #include <cmath>
 #include <initializer_list>
 #include <string>

@@ -81,16 +81,25 @@ std::string param_file_name() {
 // A fixed text line cut or padded to `len` characters.
 std::string read_text(int n, int len) { return rl::fixlen(fixed_line(n), len); }
 
+// The start of a fixed line's comment beyond column `field`: a "!" in column 96, where the
+// dialogue writes it, or one after a blank; npos when there is none. A "!" straight after
+// other text is part of that text (a file name may hold one).
+std::size_t comment_start(const std::string &line, std::size_t field) {
+  for (std::size_t i = line.find('!', field); i != std::string::npos; i = line.find('!', i + 1))
+    if (i == 95 || line[i - 1] == ' ')
+      return i;
+  return std::string::npos;
+}
+
 // A file-name line (1, 3 or 6) padded to its field of `len` characters. A longer name would
 // be cut, and a file of the shorter name read, or the file not found without saying why: the
-// run stops naming the line. What follows the field is the line's comment when it begins
-// with "!" (the dialogue writes it from column 96), or blanks before that comment; any other
-// text there is part of the name.
+// run stops naming the line. What follows the field may be blanks and the line's comment
+// (comment_start); any other text there is part of the name.
 std::string read_name(int n, int len, std::string_view what) {
   const std::string line = fixed_line(n);
   const std::size_t field = static_cast<std::size_t>(len);
   if (line.size() > field) {
-    const std::string name = line.substr(0, line.find('!', field));
+    const std::string name = line.substr(0, comment_start(line, field));
     if (rl::len_trim(name) > len) {
       rl::write(rl::console_out,
                 "(/1x,'The ',a,' name on line ',a,' of ',a,' is longer than ',a,' characters:'/"

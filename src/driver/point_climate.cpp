@@ -186,19 +186,21 @@ void check_transformed_season(const Vec<float> &s, int n, int point, float power
   float largest = 0.0f;
   for (int y = 1; y <= n; ++y)
     largest = std::max(largest, std::fabs(s(y)));
-  if (largest == 0.0f || within(largest, statistics_bounds))
+  if (largest == 0.0f || within(largest, transformed_bounds))
     return;
   rl::write(rl::console_out,
             "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': its season, "
             "transformed with the chosen power ',a,', has a largest magnitude of ',a,'.'/1x,"
-            "'> The statistics, in single precision, carry magnitudes of ',a,' to ',a,'.'/1x,"
-            "'> Rescale the climate field (for example into other units),'/1x,'> or turn "
-            "the power transformation off. Fix it!')",
+            "'> The program takes transformed seasons of ',a,' to ',a,': the result tables'/1x,"
+            "'> show two significant digits from ',a,' on, and the statistics, in single',"
+            "' precision,'/1x,'> carry them up to ',a,'. Rescale the climate field (for ',"
+            "'example into other'/1x,'> units), or turn the power transformation off. Fix it!')",
             climate_file_name(), std::to_string(point),
             power < 0.05f ? std::string("0.050 (the natural logarithm)")
                           : rl::iwrite(-1, "(f5.3)", power),
-            scientific(largest, 3), scientific(statistics_bounds.lo, 1),
-            scientific(statistics_bounds.hi, 1));
+            scientific(largest, 3), scientific(transformed_bounds.lo, 1),
+            scientific(transformed_bounds.hi, 1), scientific(transformed_bounds.lo, 1),
+            scientific(transformed_bounds.hi, 1));
   throw RunEnd(EndKind::validation);
 }
 

@@ -135,6 +135,10 @@ inline constexpr ClimateBounds statistics_bounds{1.0e-12f, 1.0e15f};
 // and above (0.010), so lo = 1e-2: below it the tables would print the field as 0.000.
 inline constexpr ClimateBounds climate_bounds{1.0e-2f, 1.0e15f};
 
+// What a season transformed with a chosen power may hold: the tables' lower bound (the
+// transformed season is what the transformed tables print) and the statistics' upper one.
+inline constexpr ClimateBounds transformed_bounds{climate_bounds.lo, statistics_bounds.hi};
+
 // Stops the run (validation stop, with a message naming the climate field file, the grid
 // point, the largest magnitude found and the bounds, and asking for the field to be
 // rescaled into other units) when the largest magnitude of block(1..nyears, 1..12) is not 0
@@ -146,8 +150,8 @@ void check_climate_magnitude(const Mat<float> &block, int nyears, int point);
 // point, the chosen power and the largest magnitude of the transformed season, and asking
 // for the field to be rescaled or the transformation turned off) when the largest
 // magnitude of S(1..n), transformed with `power`, is not 0 and lies outside
-// statistics_bounds. A power of 2 squares a season: a block within climate_bounds can give
-// a transformed season the statistics do not carry.
+// transformed_bounds. A power of 2 squares a season: a block within climate_bounds can give
+// a transformed season the statistics do not carry, or one the tables print as 0.000.
 void check_transformed_season(const Vec<float> &s, int n, int point, float power);
 
 // Writes the run listing's line "   ==> SPLINE 50% FREQUENCY RESPONSE: nnnn YEARS" for a

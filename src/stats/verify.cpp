@@ -80,11 +80,12 @@ void verstat(const float *x, const float *y, int n, float c, float &RE, float &B
   // The spread of x about its own mean, Sdd - n D^2, cancels when the period's mean lies far
   // from c compared with that spread (one huge calibration year moves c far from every
   // verification value), and the differences x - c and y - c, rounded to single precision,
-  // then no longer hold the spread or the errors at all. Both sums are then formed from x and
-  // y directly in double; where the difference of the sums keeps at least 52 bits the sums
-  // of the differences from c are used as they stand.
+  // then no longer hold the spread or the errors at all. Where the spread is under 2^-10 of
+  // Sdd (the period's mean more than 32 of its standard deviations from c), both sums are
+  // formed from x and y directly in double; otherwise the differences from c keep enough
+  // bits and are used as they stand.
   double spread = sdd - dn * D * D;
-  if (dn * D * D > 0.5 * sdd) {
+  if (spread < sdd / 1024.0) {
     double sx = 0.0;
     for (int i = 0; i < n; ++i)
       sx += static_cast<double>(x[i]);

@@ -597,9 +597,9 @@ TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
       {0.0f, 0.0f, nullptr},           {1.01e15f, 0.0f, "1.010E+15"},
       {9.9e-3f, 0.0f, "9.900E-03"},    {1.0e-6f, 0.0f, "1.000E-06"},
       {1.648e21f, 0.0f, "1.648E+21"},  {1.0e15f, 2.0f, nullptr},
-      {1.0e-12f, 0.35f, nullptr},      {0.0f, 2.0f, nullptr},
-      {4.612e22f, 2.0f, "4.612E+22"},  {9.9e-13f, 0.35f, "9.900E-13"},
-      {1.5e15f, log_power, "1.500E+15"},
+      {1.0e-2f, 0.35f, nullptr},       {0.0f, 2.0f, nullptr},
+      {4.612e22f, 2.0f, "4.612E+22"},  {9.9e-3f, 0.35f, "9.900E-03"},
+      {5.76e-4f, 2.0f, "5.760E-04"},   {1.5e15f, log_power, "1.500E+15"},
   };
   vok::test::ScratchDir dir;
   for (const Case &c : cases) {
@@ -642,9 +642,11 @@ TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
                   "(for example into other units). Fix it!\n"
             : head + "its season, transformed with the chosen power " + power +
                   ", has a largest magnitude of " + c.shown +
-                  ".\n > The statistics, in single precision, carry magnitudes of 1.0E-12 to "
-                  "1.0E+15.\n > Rescale the climate field (for example into other units),\n > "
-                  "or turn the power transformation off. Fix it!\n";
+                  ".\n > The program takes transformed seasons of 1.0E-02 to 1.0E+15: the "
+                  "result tables\n > show two significant digits from 1.0E-02 on, and the "
+                  "statistics, in single precision,\n > carry them up to 1.0E+15. Rescale the "
+                  "climate field (for example into other\n > units), or turn the power "
+                  "transformation off. Fix it!\n";
     EXPECT_NE(con.text().find(want), std::string::npos) << con.text() << "\n" << want;
   }
 }

@@ -234,8 +234,7 @@ TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
 
 // The example network made left-skewed (every value v as 200 - 10 exp(-(v - 50) / 12)):
 // the power 2 is chosen at every point, so its season is squared. Times 2^16 (squared
-// seasons to 1.7e14) it runs as itself; times 2^30 its squared season at grid point 1 is
-// beyond 1e15, what the statistics carry, and the run stops naming the power.
+// seasons to 1.7e14) it runs as itself.
 TEST(ClimateUnits, SquaredSeasonsWithinWhatTheStatisticsCarry) {
   float largest = 0.0f;
   const Outcome ref = run_scaled(0, true, false, largest, true);
@@ -251,35 +250,42 @@ TEST(ClimateUnits, SquaredSeasonsWithinWhatTheStatisticsCarry) {
   ASSERT_EQ(o16.status, 0) << o16.console;
   expect_scaled(o16, ref, 16, 2);
 
-  // The JJA means of grid point 1 times 2^30, squared, as the program forms them.
-  const Outcome o30 = run_scaled(30, true, false, largest, true);
-  std::istringstream in(scaled_climate(30, largest, true));
-  float season = 0.0f;
-  int block = 0;
-  for (std::string line; std::getline(in, line) && block <= 1;) {
-    if (line.rfind("GP", 0) == 0) {
-      ++block;
-      continue;
+  // Times 2^30 its squared season at grid point 1 is beyond what the statistics carry;
+  // times 2^-13 (a block within the accepted magnitudes, to 0.024) its squared season would
+  // print as 0.000 in the transformed tables. Both stop naming the power and the largest
+  // JJA mean of grid point 1, squared, as the program forms it.
+  for (int k : {30, -13}) {
+    SCOPED_TRACE(k);
+    const Outcome o = run_scaled(k, true, false, largest, true);
+    std::istringstream in(scaled_climate(k, largest, true));
+    float season = 0.0f;
+    int block = 0;
+    for (std::string line; std::getline(in, line) && block <= 1;) {
+      if (line.rfind("GP", 0) == 0) {
+        ++block;
+        continue;
+      }
+      float sum = 0.0f;
+      for (int m = 6; m <= 8; ++m)
+        sum += std::strtof(line.substr(5 + 16 * static_cast<std::size_t>(m - 1), 16).c_str(),
+                           nullptr);
+      season = std::max(season, std::pow(sum / 3.0f, 2.0f));
     }
-    float sum = 0.0f;
-    for (int m = 6; m <= 8; ++m)
-      sum +=
-          std::strtof(line.substr(5 + 16 * static_cast<std::size_t>(m - 1), 16).c_str(), nullptr);
-    season = std::max(season, std::pow(sum / 3.0f, 2.0f));
-  }
-  char shown[32];
-  std::snprintf(shown, sizeof shown, "%.3E", static_cast<double>(season));
-  EXPECT_EQ(o30.status, 1);
-  EXPECT_NE(o30.console.find("\n ERROR IN CLIMATE FIELD FILE: climate.txt\n > Grid point 1: its "
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.3E", static_cast<double>(season));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.console.find("\n ERROR IN CLIMATE FIELD FILE: climate.txt\n > Grid point 1: its "
                              "season, transformed with the chosen power 2.000, has a largest "
                              "magnitude of " +
                              std::string(shown) +
-                             ".\n > The statistics, in single precision, carry magnitudes of "
-                             "1.0E-12 to 1.0E+15.\n > Rescale the climate field (for example "
-                             "into other units),\n > or turn the power transformation off. Fix "
-                             "it!\n"),
-            std::string::npos)
-      << o30.console;
+                             ".\n > The program takes transformed seasons of 1.0E-02 to 1.0E+15: "
+                             "the result tables\n > show two significant digits from 1.0E-02 "
+                             "on, and the statistics, in single precision,\n > carry them up to "
+                             "1.0E+15. Rescale the climate field (for example into other\n > "
+                             "units), or turn the power transformation off. Fix it!\n"),
+              std::string::npos)
+        << o.console;
+  }
 }
 
 // Fields of text, numbers and words, compared: the same words, and numbers within 0.001
