@@ -21,6 +21,9 @@ namespace vok {
 
 namespace {
 
+// Missing code of a statistic that has no value.
+constexpr float missing_statistic = -9.99f;
+
 // Monthly mode heads the model statistics and the console for every grid point.
 void head_monthly_point() {
   rl::write(units::model_stats, "(3a)",
@@ -241,7 +244,9 @@ Normality normality(const float *x, int n) {
   normtst(n, skew, kurt + 3.0f, zskew, zkurt, k2);
   Normality r;
   r.skew = skew;
-  r.hinkley = (mean - t) / scale;
+  // With more than half of the values equal (a dry season's zeros) the biweight scale is 0
+  // and Hinkley's d has no value: it takes the missing code of a statistic.
+  r.hinkley = scale > 0.0f ? (mean - t) / scale : missing_statistic;
   r.k2 = k2;
   r.k2_prob = probst(1, k2, 2, 0);
   r.skew_prob = probst(3, zskew, 0, 0);

@@ -695,6 +695,22 @@ TEST(PowerTransformation, NormalityInAnyUnits) {
   }
 }
 
+// More than half of a season's values equal (a dry season's zeros): the biweight scale is
+// 0 and Hinkley's d, which divides by it, takes the missing code -9.99 instead of an
+// infinity; the moments stay as they are. The skewness is checked against its closed form
+// (sermom's: the third central moment over the cube of the standard deviation with the
+// n - 1 denominator).
+TEST(PowerTransformation, HinkleyOfASeasonOfTiedValues) {
+  const float v[] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.0f, 8.0f, 2.0f, 4.0f};
+  const vok::Normality r = vok::normality(v, 12);
+  EXPECT_EQ(r.hinkley, -9.99f);
+  // mean 1.5; sum of squares 94, so s^2 = (94 - 12 * 2.25) / 11 = 67 / 11; third central
+  // moment (27 + 1 + 512 + 8 + 64) / 12 - 3 * 1.5 * 94 / 12 + 2 * 1.5^3 = 51 - 35.25 + 6.75
+  EXPECT_NEAR(r.skew, 22.5 / std::pow(67.0 / 11.0, 1.5), 1e-5);
+  EXPECT_TRUE(std::isfinite(r.k2));
+  EXPECT_TRUE(std::isfinite(r.k2_prob) && std::isfinite(r.skew_prob));
+}
+
 // The one back-transform against closed forms: x^(1/p), exp(x) for the logarithm (both
 // exponents below 0.05 that the search tries), the identity at exactly 1 (negative values
 // kept); the table's missing code for a missing input, a negative value under any other
