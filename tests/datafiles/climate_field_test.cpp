@@ -287,19 +287,19 @@ TEST_F(ClimateFile, UnfilledValueFields) {
     int blocks;          // blocks read by rdclgp after the count
     std::string message; // empty: the count is 3 years and the blocks read
   } cases[] = {
-      {"block 2 cut after three values", fmt, b1 + "GP2\n" + year(1901) + cut(year(1902), 26) +
-       year(1903), 2,
+      {"block 2 cut after three values", fmt,
+       b1 + "GP2\n" + year(1901) + cut(year(1902), 26) + year(1903), 2,
        " > Line 7 (grid point 2, year 1902): the value field of month 4 lies beyond the end of "
        "the line (26 characters).\n"},
-      {"a last line cut inside a field", fmt, b1 + "GP2\n" + year(1901) + year(1902) +
-       cut(year(1903), 43), 2,
+      {"a last line cut inside a field", fmt,
+       b1 + "GP2\n" + year(1901) + year(1902) + cut(year(1903), 43), 2,
        " > Line 8 (grid point 2, year 1903): the value field of month 6 lies beyond the end of "
        "the line (43 characters).\n"},
-      {"a blank field in block 2", fmt, b1 + "GP2\n" + year(1901) + year(1902, "  10.00       ") +
-       year(1903), 2,
+      {"a blank field in block 2", fmt,
+       b1 + "GP2\n" + year(1901) + year(1902, "  10.00       ") + year(1903), 2,
        " > Line 7 (grid point 2, year 1902): the value field of month 2 is blank.\n"},
-      {"the first block cut after three values", fmt, "GP1\n" + year(1901) + cut(year(1902), 26) +
-       year(1903), 0,
+      {"the first block cut after three values", fmt,
+       "GP1\n" + year(1901) + cut(year(1902), 26) + year(1903), 0,
        " > Line 3 (the first block, year 1902): the value field of month 4 lies beyond the end "
        "of the line (26 characters).\n"},
       {"the first block's last line cut, before block 2", fmt,
@@ -308,16 +308,19 @@ TEST_F(ClimateFile, UnfilledValueFields) {
        "of the line (12 characters).\n"},
       {"a title of block 2 that reads as the next year", fmt,
        b1 + " 1904\n" + year(1901) + year(1902) + year(1903), 2, ""},
-      {"list-directed, complete", "*", "GP1\n" + listed(1901, 12) + listed(1902, 12) +
-       listed(1903, 12) + "GP2\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12), 2,
-       ""},
-      {"list-directed, a value missing", "*", "GP1\n" + listed(1901, 12) + listed(1902, 12) +
-       listed(1903, 12) + "GP2\n" + listed(1901, 12) + listed(1902, 11) + listed(1903, 12), 2,
+      {"list-directed, complete", "*",
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12) + "GP2\n" +
+           listed(1901, 12) + listed(1902, 12) + listed(1903, 12),
+       2, ""},
+      {"list-directed, a value missing", "*",
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12) + "GP2\n" +
+           listed(1901, 12) + listed(1902, 11) + listed(1903, 12),
+       2,
        " > Line 7 (grid point 2, year 1902): the value field of month 12 lies beyond the end of "
        "the line (37 characters).\n"},
-      {"list-directed, a null value", "*", "GP1\n" + listed(1901, 12) +
-       "1902,10,10,,10,10,10,10,10,10,10,10,10\n" + listed(1903, 12), 0,
-       " > Line 3 (the first block, year 1902): the value field of month 3 is blank.\n"},
+      {"list-directed, a null value", "*",
+       "GP1\n" + listed(1901, 12) + "1902,10,10,,10,10,10,10,10,10,10,10,10\n" + listed(1903, 12),
+       0, " > Line 3 (the first block, year 1902): the value field of month 3 is blank.\n"},
   };
   vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
   for (const Case &c : cases) {

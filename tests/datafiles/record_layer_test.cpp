@@ -955,7 +955,8 @@ TEST(RecordFiles, UnknownReplacesWhatStandsUnderTheName) {
        [] { fs::create_symlink("run_out.txt", "result.txt"); }},
       {"a hard link to the listing the run holds open",
        [] { fs::create_hard_link("run_out.txt", "result.txt"); }},
-      {"a symbolic link to a folder outside", [] { fs::create_symlink("../outside", "result.txt"); }},
+      {"a symbolic link to a folder outside",
+       [] { fs::create_symlink("../outside", "result.txt"); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1004,8 +1005,8 @@ TEST(RecordFiles, UnknownOpensThatStopOrFail) {
     SCOPED_TRACE(name);
     const std::size_t at = con.text().size();
     EXPECT_THROW(rl::open(41, name, rl::Status::unknown), vok::RunEnd);
-    EXPECT_EQ(con.text().substr(at), std::string("\n RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ") +
-                              name + "\n");
+    EXPECT_EQ(con.text().substr(at),
+              std::string("\n RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ") + name + "\n");
     EXPECT_FALSE(rl::is_open(41));
   }
   EXPECT_EQ(read_file("climate.txt"), "climate\n");
@@ -1017,8 +1018,9 @@ TEST(RecordFiles, UnknownOpensThatStopOrFail) {
     SCOPED_TRACE(name);
     const std::size_t at = con.text().size();
     EXPECT_THROW(rl::open(41, name, rl::Status::unknown), vok::RunEnd);
-    EXPECT_EQ(con.text().substr(at), std::string("\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ") +
-                              name + " IS ALREADY OPEN AS run_out.txt\n");
+    EXPECT_EQ(con.text().substr(at),
+              std::string("\n RESULT FILE WOULD REPLACE ANOTHER FILE OF THE RUN: ") + name +
+                  " IS ALREADY OPEN AS run_out.txt\n");
     EXPECT_TRUE(rl::is_open(40));
   }
   EXPECT_TRUE(rl::close_all());

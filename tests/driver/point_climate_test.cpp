@@ -587,19 +587,19 @@ TEST_F(Climate, ShapeOfAStronglySkewedSeasonIsWrittenInFull) {
 // power is held to what the statistics carry, 1e-12 to 1e15, and its stop names the power.
 TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
   struct Case {
-    float largest; // placed at year 3, month 7 (negated in a block); the others 1e-3 of it
-    float power;   // 0: a raw block; else a season transformed with this power
+    float largest;     // placed at year 3, month 7 (negated in a block); the others 1e-3 of it
+    float power;       // 0: a raw block; else a season transformed with this power
     const char *shown; // the magnitude in the message; nullptr: the run goes on
   };
   constexpr float log_power = 0.0499999709f; // the logarithm, as the search forms it
   const Case cases[] = {
-      {1.0e15f, 0.0f, nullptr},        {1.0e-2f, 0.0f, nullptr},
-      {0.0f, 0.0f, nullptr},           {1.01e15f, 0.0f, "1.010E+15"},
-      {9.9e-3f, 0.0f, "9.900E-03"},    {1.0e-6f, 0.0f, "1.000E-06"},
-      {1.648e21f, 0.0f, "1.648E+21"},  {1.0e15f, 2.0f, nullptr},
-      {1.0e-2f, 0.35f, nullptr},       {0.0f, 2.0f, nullptr},
-      {4.612e22f, 2.0f, "4.612E+22"},  {9.9e-3f, 0.35f, "9.900E-03"},
-      {5.76e-4f, 2.0f, "5.760E-04"},   {1.5e15f, log_power, "1.500E+15"},
+      {1.0e15f, 0.0f, nullptr},       {1.0e-2f, 0.0f, nullptr},
+      {0.0f, 0.0f, nullptr},          {1.01e15f, 0.0f, "1.010E+15"},
+      {9.9e-3f, 0.0f, "9.900E-03"},   {1.0e-6f, 0.0f, "1.000E-06"},
+      {1.648e21f, 0.0f, "1.648E+21"}, {1.0e15f, 2.0f, nullptr},
+      {1.0e-2f, 0.35f, nullptr},      {0.0f, 2.0f, nullptr},
+      {4.612e22f, 2.0f, "4.612E+22"}, {9.9e-3f, 0.35f, "9.900E-03"},
+      {5.76e-4f, 2.0f, "5.760E-04"},  {1.5e15f, log_power, "1.500E+15"},
   };
   vok::test::ScratchDir dir;
   for (const Case &c : cases) {
@@ -628,8 +628,8 @@ TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
       continue;
     }
     EXPECT_EQ(end, EndKind::validation);
-    const std::string head = " ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") +
-                             "\n > Grid point 4: ";
+    const std::string head =
+        " ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") + "\n > Grid point 4: ";
     const std::string power = c.power == 2.0f    ? "2.000"
                               : c.power == 0.35f ? "0.350"
                                                  : "0.050 (the natural logarithm)";

@@ -267,8 +267,8 @@ TEST(ClimateUnits, SquaredSeasonsWithinWhatTheStatisticsCarry) {
       }
       float sum = 0.0f;
       for (int m = 6; m <= 8; ++m)
-        sum += std::strtof(line.substr(5 + 16 * static_cast<std::size_t>(m - 1), 16).c_str(),
-                           nullptr);
+        sum +=
+            std::strtof(line.substr(5 + 16 * static_cast<std::size_t>(m - 1), 16).c_str(), nullptr);
       season = std::max(season, std::pow(sum / 3.0f, 2.0f));
     }
     char shown[32];

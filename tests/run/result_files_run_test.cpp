@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -441,7 +441,8 @@ TEST(ResultFilesRun, ResultNamesAreReplacedNeverWrittenThrough) {
        }},
       {"a Test-comparison file as a hard link to a file outside", two_tests, "",
        hard_link("../outside/kept.txt", "Test_CRSQ.txt")},
-      {"the actual-data table linked to the listing", "", "", symlink(listing1, "PDSI_Act_JJA.txt")},
+      {"the actual-data table linked to the listing", "", "",
+       symlink(listing1, "PDSI_Act_JJA.txt")},
       {"the actual-data table as a hard link to the listing", "", "",
        [&](const fs::path &run) {
          // The listing exists only once the run makes it: the link is to a copy the run
