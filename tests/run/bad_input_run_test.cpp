@@ -21,6 +21,7 @@ using vok::test::count_of;
 using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
+using vok::test::lines_of;
 using vok::test::write_file;
 
 const std::string boot_exe = VOK_BOOT_EXE;
@@ -40,16 +41,6 @@ struct Edit {
   bool insert = false;
 };
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
 
 // The fixture inputs in `dir`, with the edits applied.
 void prepare(const ScratchDir &dir, const std::vector<Edit> &edits) {

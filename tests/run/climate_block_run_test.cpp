@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
+using vok::test::lines_of;
 using vok::test::write_file;
 
 const std::string boot_exe = VOK_BOOT_EXE;
@@ -30,16 +31,6 @@ const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
 const char *const inputs[] = {"params.txt",  "climate.txt", "coords.txt",
                               "headers.txt", "SY.crns",     "answers.txt"};
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
 
 std::string crlf(const std::vector<std::string> &lines) {
   std::string text;

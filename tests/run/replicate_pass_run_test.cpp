@@ -21,6 +21,7 @@ using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
 using vok::test::split_crlf;
+using vok::test::lines_of;
 using vok::test::write_file;
 
 const fs::path data = fs::path(VOK_SOURCE_DIR) / ".." / "shared" / "data" / "colorado";
@@ -29,16 +30,6 @@ const fs::path data = fs::path(VOK_SOURCE_DIR) / ".." / "shared" / "data" / "col
 const std::string use_params = "\n\n\n\ny\nparams.txt\n";
 
 // Lines of a text, LF or CR LF ended.
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
 
 bool have_data() {
   for (const char *f : {"ppt_co.txt", "coords_co.txt", "headers_co.txt", "CO.crns"})

@@ -92,6 +92,18 @@ inline std::vector<std::string> split_crlf(const std::string &text) {
 }
 
 
+// The lines of a text, each without its line end (LF, or CR LF).
+inline std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r')
+      l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
 // A runtime parameter file made from the file `base`: its first 19 lines (the fixed lines
 // and the column-header line), line n replaced by `text` for each change (n, text), then
 // the runtime parameters lines `tests`; every record ends with `eol`.
@@ -99,13 +111,7 @@ inline std::string edited_params(const std::filesystem::path &base,
                                  const std::vector<std::pair<int, std::string>> &changes,
                                  const std::vector<std::string> &tests,
                                  const std::string &eol = "\r\n") {
-  std::istringstream in(read_file(base));
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back();
-    lines.push_back(l);
-  }
+  std::vector<std::string> lines = lines_of(read_file(base));
   lines.resize(19);
   for (const auto &[n, text] : changes)
     lines.at(static_cast<std::size_t>(n - 1)) = text;
