@@ -725,8 +725,9 @@ void open_or_stop(int unit, const std::string &name) {
 }
 
 void create_file(int unit, const std::string &name) {
-  open_or_stop(unit, name);
-  rl::close(unit, true);
+  // The open replaces whatever stands under the name, except the file the unit itself is
+  // writing under it, which it would go on writing: the unit is closed first.
+  rl::close(unit);
   open_or_stop(unit, name);
 }
 

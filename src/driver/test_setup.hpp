@@ -219,8 +219,9 @@ bool begin_test(const RunState &st, const RunSettings &rs, const InputLists &lis
 // a file that cannot be created ends the run with "ERROR CREATING FILE: name" and the fatal
 // exit, and a name that is an input of the run stops it as rl::refuse_input says.
 void open_or_stop(int unit, const std::string &name);
-// Creates a result file: opened, closed with deletion and opened again, so that it is
-// written from its start whatever stood there and whatever the unit was connected to.
+// Creates a result file: `unit` is closed and opened on `name` as open_or_stop does, so that
+// the file is written from its start whatever stood there and whatever the unit was
+// connected to (also the same file).
 void create_file(int unit, const std::string &name);
 
 } // namespace vok

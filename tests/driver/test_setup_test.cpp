@@ -292,6 +292,32 @@ TEST_F(Setup, FilesOfATest) {
   }
 }
 
+// A result file is written from its start whatever the unit held: the same file under the
+// same name (which an open alone would go on writing), another file (left whole), or nothing
+// while a file stands under the name.
+TEST(CreateFile, WritesTheFileFromItsStart) {
+  struct Case {
+    const char *what;
+    std::string held; // the file the unit is writing first; empty: none
+  } cases[] = {{"the same file", "t.txt"}, {"another file", "other.txt"}, {"no file", ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+    write_file("t.txt", "a file that stood there\n");
+    if (!c.held.empty()) {
+      ASSERT_TRUE(vok::rl::open(30, c.held, vok::rl::Status::unknown));
+      vok::rl::write(30, "(a)", "earlier");
+    }
+    vok::create_file(30, "t.txt");
+    vok::rl::write(30, "(a)", "new");
+    vok::rl::close(30);
+    EXPECT_EQ(read_file("t.txt"), "new\r\n");
+    if (c.held == "other.txt") {
+      EXPECT_EQ(read_file("other.txt"), "earlier\r\n");
+    }
+  }
+}
+
 // The run-listing header of the fixture Test, line by line.
 TEST_F(Setup, RunListingHeader) {
   params({}, {Line().text()});
