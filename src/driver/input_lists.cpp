@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,19 @@ bool decode_header_line(std::string_view line_in, ChronologyHeader &rec) {
   rec.first_year = fy + shift;
   rec.last_year = ly + shift;
   return true;
+}
+
+std::vector<std::string> header_list_sites(std::string_view name_in) {
+  std::vector<std::string> sites;
+  const std::string name(name_in.substr(0, static_cast<std::size_t>(rl::len_trim(name_in))));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec) || !rl::open(list_unit, name, rl::Status::old))
+    return sites;
+  std::string line;
+  while (next_list_line(line))
+    sites.push_back(line.substr(rl::len_trim(line.substr(0, 8)) == 0 ? 8 : 0, 2));
+  rl::close(list_unit);
+  return sites;
 }
 
 void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs) {

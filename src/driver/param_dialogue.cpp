@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/input_files.hpp"
+#include "driver/input_lists.hpp"
+#include "driver/run_settings.hpp"
 #include "driver/test_setup.hpp"
 
 namespace vok {
@@ -167,6 +171,71 @@ std::string ask_name(std::string_view text, bool empty_first, int len, int field
     if (rl::len_trim(s) <= field)
       return rl::fixlen(s, len);
     show({"The name is longer than " + std::to_string(field) + " characters. Try again."}, true);
+  }
+}
+
+// True when `name` is a dangling symbolic link whose chain of links passes through the name
+// `file`: once the dialogue has created its file there, `name` leads to it.
+bool dangling_link_to(const std::string &name, std::string_view file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (name.empty() || fs::exists(name, ec))
+    return false;
+  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
+  fs::path p = fs::absolute(name, ec);
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hop) {
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec)
+      return false;
+    p = p.parent_path() / to; // an absolute target replaces the folder
+    if (fs::weakly_canonical(p, ec) == target)
+      return true;
+  }
+  return false;
+}
+
+// True when an input named `name` would be the parameter file `file` the dialogue writes:
+// asked of the record layer's input rule, which the open of `file` applies (the same file by
+// identity where both exist, so through a symbolic or hard link too; the same path where
+// they do not), with `name` as the only input; or a dangling link to `file`.
+bool names_param_file(const std::string &name_in, std::string_view file) {
+  const std::string name = name_in.substr(0, static_cast<std::size_t>(rl::len_trim(name_in)));
+  rl::protect_inputs({name});
+  const bool same = rl::is_input(file);
+  rl::protect_inputs({});
+  return same || dangling_link_to(name, file);
+}
+
+// An input's name question (lines 1, 3 and 6), as ask_name; a name that is the parameter
+// file `file` would be replaced by it, and is asked again.
+std::string ask_input_name(std::string_view text, bool empty_first, int field,
+                           std::string_view file) {
+  for (;;) {
+    std::string s = ask_name(text, empty_first, 50, field);
+    if (!names_param_file(s, file))
+      return s;
+    show({"The parameter file this dialogue writes, " + std::string(file) + ", would replace",
+          "that file (the same file, through a link or another path). Try again."},
+         true);
+  }
+}
+
+// Opens `unit` on the parameter file `file` once the inputs are named. They are registered
+// as the run's inputs first, with the chronology files the header list leads to, so that
+// the open refuses `file` when it is one of them, as every result open does: the run stops
+// before anything is replaced. A file that cannot be created ends the run.
+void open_param_file(int unit, std::string_view file, const std::string &climate_file,
+                     const std::string &coord_file, const std::string &header_file) {
+  RunSettings rs;
+  rs.climate_file = climate_file;
+  rs.coord_file = coord_file;
+  rs.header_file = header_file;
+  HeaderTable hdrs;
+  hdrs.sites = header_list_sites(header_file);
+  protect_inputs("", rs, hdrs);
+  if (!rl::open(unit, file, rl::Status::unknown)) {
+    rl::write(rl::console_out, "(/1x,'ERROR FINDING RUN TIME PARAMETERS FILE: ',a)", file);
+    throw RunEnd(EndKind::fatal);
   }
 }
 
@@ -424,20 +493,20 @@ TestLine ask_test_line(int replication_limit) {
 // Parameter-file dialogue: shows the guide, asks for each of the eighteen fixed lines and
 // writes it to `unit` once its reply is accepted, writes the column-header line, then one
 // runtime parameters line per Test for as long as the user asks for another; finally
-// rewinds `unit`. In: the open unit and the replication limit (mxb + 1). Failure: "/" at
-// a file-name or format question throws RunEnd quit, the end of input RunEnd quit_eof;
-// the lines written so far stay in the file. Replies that are refused ask again.
-void mkparm(int unit, int replication_limit) {
+// rewinds `unit`. Lines 1 to 6 are written once the three inputs are named, when `unit` is
+// opened on `file`: until then no input name is known that the file must not replace. In:
+// the unit, the file's name and the replication limit (mxb + 1). Failure: "/" at a
+// file-name or format question throws RunEnd quit, the end of input RunEnd quit_eof; the
+// lines written so far stay in the file. Replies that are refused ask again.
+void mkparm(int unit, std::string_view file, int replication_limit) {
   write_guide();
 
   // Lines 1 to 6.
-  std::string climate_file =
-      ask_name("Climate field file to reconstruct (/ to quit)", true, 50, 50);
-  rl::write(unit, "(a,T96,'!climate field to reconstruct')", climate_file);
-  std::string climate_format = ask_text("Climate field file format (/ to quit)", false, 40);
-  rl::write(unit, "(a,T96,'!climate field read format')", climate_format);
-  std::string coord_file = ask_name("Climate field LAT/LON file to use (/ to quit)", false, 50, 50);
-  rl::write(unit, "(a,T96,'!climate field grid point LAT/LON file')", coord_file);
+  const std::string climate_file =
+      ask_input_name("Climate field file to reconstruct (/ to quit)", true, 50, file);
+  const std::string climate_format = ask_text("Climate field file format (/ to quit)", false, 40);
+  const std::string coord_file =
+      ask_input_name("Climate field LAT/LON file to use (/ to quit)", false, 50, file);
   std::string coord_format = ask_text("LAT/LON file format (* list read, / quit)", false, 30);
   if (rl::len_trim(coord_format) == 0)
     coord_format = rl::fixlen("*", 30);
@@ -460,10 +529,16 @@ void mkparm(int unit, int replication_limit) {
     }
     show({"You did not enter 1 for LAT/LON or 2 for LON/LAT data. Try again!"}, true);
   }
+
+  const std::string header_file =
+      ask_input_name("Tree-ring header file to process (/ to quit)", true, 40, file);
+
+  open_param_file(unit, file, climate_file, coord_file, header_file);
+  rl::write(unit, "(a,T96,'!climate field to reconstruct')", climate_file);
+  rl::write(unit, "(a,T96,'!climate field read format')", climate_format);
+  rl::write(unit, "(a,T96,'!climate field grid point LAT/LON file')", coord_file);
   rl::write(unit, "(a,T96,'!lat/lon coordinates read format')", coord_format);
   rl::write(unit, "(a,T96,'!lat/lon coordinates order read in')", order);
-
-  std::string header_file = ask_name("Tree-ring header file to process (/ to quit)", true, 50, 40);
   rl::write(unit, "(a,T96,'!tree-ring data header file name')", header_file);
 
   // Lines 7 to 9.

@@ -396,12 +396,7 @@ void choose_param_file(const Limits &lim) {
     }
     if (a == 'N' || a == 'n') {
       rl::write(rl::console_out, "(/1x,'Okay, roll your own. Good luck!')");
-      if (!rl::open(param_unit, dialogue_param_file, rl::Status::unknown)) {
-        rl::write(rl::console_out, "(/1x,'ERROR FINDING RUN TIME PARAMETERS FILE: ',a)",
-                  dialogue_param_file);
-        throw RunEnd(EndKind::fatal);
-      }
-      mkparm(param_unit, lim.mxb + 1);
+      mkparm(param_unit, dialogue_param_file, lim.mxb + 1);
       return;
     }
     rl::write(rl::console_out, "(/1x,'Please enter the corrrect answer, moron!')");

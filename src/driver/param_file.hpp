@@ -43,8 +43,8 @@ std::string season_code(std::string_view letter_row, const MaskDecoding &m,
                         const std::array<std::string, 13> &month_codes);
 
 // Asks whether to use an existing parameter file and opens it on unit 8, or builds one
-// with the dialogue. "/" quits (RunEnd quit); a name that fails twice in the run ends it
-// with the fatal exit.
+// with the dialogue, which opens unit 8 on dialogue_param_file. "/" quits (RunEnd quit); a name
+// that fails twice in the run ends it with the fatal exit.
 void choose_param_file(const Limits &lim);
 
 // Reads, checks and echoes fixed lines 1 to 18 of the parameter file open on unit 8 into

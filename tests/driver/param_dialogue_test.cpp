@@ -19,6 +19,7 @@ using vok::test::ConsoleCapture;
 using vok::test::count_of;
 using vok::test::read_file;
 using vok::test::ScratchDir;
+using vok::test::write_file;
 
 constexpr int param_unit = 8;
 const char *const param_file = "VOK_r4k1m7x_Params_File.txt";
@@ -131,10 +132,9 @@ protected:
   // Runs mkparm on `input`; returns how the run ended (normal when mkparm returned).
   vok::EndKind run(const std::string &input, int replication_limit = 301) {
     con_->feed(input);
-    EXPECT_TRUE(vok::rl::open(param_unit, param_file, vok::rl::Status::unknown));
     vok::EndKind kind = vok::EndKind::normal;
     try {
-      vok::mkparm(param_unit, replication_limit);
+      vok::mkparm(param_unit, param_file, replication_limit);
     } catch (const vok::RunEnd &e) {
       kind = e.kind;
     }
@@ -249,6 +249,28 @@ TEST_F(Dialogue, RefusedRepliesAreAskedAgain) {
        std::string(40, 'h'),
        "",
        "\n The name is longer than 40 characters. Try again.\n"},
+      // An input under the parameter file's name would be replaced by it: by the same name,
+      // or by another path to it (the file does not exist yet: compared by path).
+      {"climate field file named as the parameter file",
+       s_climate,
+       {param_file, "clim.txt"},
+       1,
+       "clim.txt",
+       "",
+       "\n The parameter file this dialogue writes, VOK_r4k1m7x_Params_File.txt, would replace\n"
+       " that file (the same file, through a link or another path). Try again.\n"},
+      {"coordinate file as another path to the parameter file",
+       s_coords,
+       {std::string("./") + param_file, "grid.txt"},
+       3,
+       "grid.txt",
+       ""},
+      {"header list named as the parameter file, trailing blanks dropped",
+       s_headers,
+       {std::string(param_file) + "   ", "hdrs.txt"},
+       6,
+       "hdrs.txt",
+       ""},
       {"order 3 refused with a message",
        s_order,
        {"3", "2"},
@@ -475,28 +497,28 @@ TEST_F(Dialogue, MaskHelpThenTheMask) {
   }
 }
 
-TEST_F(Dialogue, SlashQuitsKeepingTheLinesWritten) {
+// Every question that takes "/" comes before the file is opened, once the header list is
+// named: a quit leaves a file standing under the name as it was.
+TEST_F(Dialogue, SlashQuitsBeforeTheFileIsOpened) {
   struct QuitCase {
     Slot slot;
     std::string reply;
-    std::size_t lines_kept;
   };
   const QuitCase cases[] = {
-      {s_climate, "/", 0}, {s_climate, "/  ", 0}, {s_format, "/", 1},
-      {s_coords, "/", 2},  {s_coord_format, "/", 3},         {s_headers, "/", 5},
+      {s_climate, "/"}, {s_climate, "/  "},    {s_format, "/"},
+      {s_coords, "/"},  {s_coord_format, "/"}, {s_headers, "/"},
   };
+  const std::string earlier = "an earlier parameter file\r\n";
   for (const QuitCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " reply " << c.reply);
     TearDown();
     SetUp();
+    write_file(param_file, earlier);
     std::vector<Replies> script = default_script();
     script[c.slot] = {c.reply};
     EXPECT_EQ(run(join(script)), vok::EndKind::quit);
-    std::vector<std::string> recs = records();
-    EXPECT_EQ(recs.size(), c.lines_kept);
-    if (c.lines_kept >= 1) {
-      EXPECT_EQ(recs[0], rec("clim.txt", "!climate field to reconstruct"));
-    }
+    EXPECT_FALSE(vok::rl::is_open(param_unit));
+    EXPECT_EQ(file(), earlier);
   }
 }
 

@@ -5,6 +5,7 @@
 // README.md) and to the normal end.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -594,6 +595,112 @@ TEST(ParamRun, DialogueBuildsTheFileAndItIsReadBack) {
   EXPECT_LT(test2, test3);
   EXPECT_EQ(count_of(r.out, "\n Test: "), 3);
   expect_normal_end(r);
+}
+
+// The dialogue writes its parameter file as VOK_r4k1m7x_Params_File.txt, replacing what stands
+// there, once the three inputs are named. An input name that is that file (by its name,
+// another path, a symbolic or hard link either way, or a dangling link that would lead to
+// it) is refused and asked again, before anything is written; a chronology file that is it
+// through a link stops the run at the file's open. The file the user named is left byte for
+// byte as it was, whether the dialogue then gets another name and the run goes on, or the
+// answers run out, or the user quits.
+TEST(ParamRun, DialogueNeverReplacesAnInput) {
+  const std::string param = "VOK_r4k1m7x_Params_File.txt";
+  const std::string prompts[] = {"Climate field file to reconstruct (/ to quit)",
+                                 "Climate field LAT/LON file to use (/ to quit)",
+                                 "Tree-ring header file to process (/ to quit)"};
+  const auto renamed = [](std::string from, std::string to) {
+    return [=](const fs::path &dir) { fs::rename(dir / from, dir / to); };
+  };
+  const auto both = [](std::function<void(const fs::path &)> a,
+                       std::function<void(const fs::path &)> b) {
+    return [=](const fs::path &dir) {
+      a(dir);
+      b(dir);
+    };
+  };
+  const auto symlink = [](std::string target, std::string name) {
+    return [=](const fs::path &dir) { fs::create_symlink(target, dir / name); };
+  };
+  const auto hard_link = [](std::string target, std::string name) {
+    return [=](const fs::path &dir) { fs::create_hard_link(dir / target, dir / name); };
+  };
+  const auto copied = [](std::string from, std::string to) {
+    return [=](const fs::path &dir) { fs::copy_file(dir / from, dir / to); };
+  };
+  enum Question { climate, coords, headers };
+  struct Case {
+    const char *what;
+    std::function<void(const fs::path &)> make;
+    Question question;
+    std::string refused; // the name refused; empty: none
+    std::string then;    // the next reply: a name (the run goes on), "/", or none
+    std::string kept;    // the input that stays as it was
+    int status;
+  } cases[] = {
+      {"the climate file under the name, then no more answers", renamed("climate.txt", param),
+       climate, param, "", param, 1},
+      {"the coordinate file under another path to it, then a quit", renamed("coords.txt", param),
+       coords, "./" + param, "/", param, 0},
+      {"the header list under the name, then no more answers", renamed("headers.txt", param),
+       headers, param, "", param, 1},
+      {"a symbolic link to it named as the climate file",
+       both(renamed("climate.txt", param), symlink(param, "clim.txt")), climate, "clim.txt", "",
+       param, 1},
+      {"a hard link of it named as the climate file, then a copy",
+       both(hard_link("climate.txt", param), copied("climate.txt", "climate2.txt")), climate,
+       "climate.txt", "climate2.txt", "climate.txt", 0},
+      {"its name a link to the climate file, then a copy",
+       both(symlink("climate.txt", param), copied("climate.txt", "climate2.txt")), climate,
+       "climate.txt", "climate2.txt", "climate.txt", 0},
+      {"a dangling link to it named as the climate file, then the file", symlink(param, "clim.txt"),
+       climate, "clim.txt", "climate.txt", "climate.txt", 0},
+      {"a chronology file that is it through a link",
+       both(renamed("CO.crns", param), symlink(param, "CO.crns")), climate, "", "climate.txt",
+       param, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    prepare(dir, fixture_lines());
+    fs::remove(dir / "params.txt");
+    c.make(dir.path());
+    const std::string before = read_file(dir / c.kept);
+
+    std::string names[] = {"climate.txt\n", "coords.txt\n", "headers.txt\n"};
+    const bool goes_on = c.then.size() > 1;
+    if (!c.refused.empty())
+      names[c.question] = c.refused + "\n" + c.then + (c.then.empty() ? "" : "\n");
+    std::string input = startup + "n\n" + names[climate] + "(1x,i4,12f7.2)\n" + names[coords] +
+                        "(f9.2,f8.2,1x,a1)\n1\n" + names[headers] +
+                        "1951\n1989\n1920\n1950\n1\n00000113\n\n\n\n\n\n0.5\n\n" +
+                        "PDSI\n500\n1\n1800\n5\n0\n2\n90\n2\n2\n2\n0\n\n0\n\n";
+    if (!goes_on)
+      input = input.substr(0, input.find(names[c.question]) + names[c.question].size());
+    const auto r = run_program(boot_exe, dir, input);
+
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(read_file(dir / c.kept), before);
+    const int refusals = c.refused.empty() ? 0 : 1;
+    EXPECT_EQ(count_of(r.out, "\n The parameter file this dialogue writes, " + param +
+                                  ", would replace\n that file (the same file, through a link or "
+                                  "another path). Try again.\n"),
+              refusals)
+        << r.out;
+    EXPECT_EQ(count_of(r.out, prompts[c.question]), 1 + refusals);
+    const bool stops_at_open = c.refused.empty();
+    EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: " + param +
+                                  "\n" + fatal_pause + "\n"),
+              stops_at_open ? 1 : 0);
+    EXPECT_EQ(count_of(r.out, "End of input: no reply to the question, run ended."),
+              c.then.empty() ? 1 : 0);
+    if (goes_on && !stops_at_open) {
+      // Read back with the name given instead, and run.
+      EXPECT_EQ(read_file(dir / param).substr(0, c.then.size() + 1), c.then + " ");
+      EXPECT_EQ(count_of(r.out, test_opening(1, 500)), 1) << r.out;
+      expect_normal_end(r);
+    }
+  }
 }
 
 // The real Colorado network: 42 grid points with their precipitation, 53 headers.

@@ -452,10 +452,12 @@ TEST(ResultFilesRun, ResultNamesAreReplacedNeverWrittenThrough) {
        }},
       {"Test 2's listing linked to Test 1's", two_tests, "", symlink(listing1, listing2)},
       {"Test 2's nest-correlation table linked to Test 1's", two_tests, "", symlink(corr1, corr2)},
-      {"the dialogue's parameter file linked to the climate file", "", dialogue,
-       symlink("climate.txt", "VOK_r4k1m7x_Params_File.txt")},
-      {"the dialogue's parameter file as a hard link to the climate file", "", dialogue,
-       hard_link("climate.txt", "VOK_r4k1m7x_Params_File.txt")},
+      // (Linked to an input the dialogue names, it is that input: the dialogue asks for
+      // another name; see ParamRun.DialogueNeverReplacesAnInput.)
+      {"the dialogue's parameter file as a link to a file outside", "", dialogue,
+       symlink("../outside/kept.txt", "VOK_r4k1m7x_Params_File.txt")},
+      {"the dialogue's parameter file as a hard link to a file outside", "", dialogue,
+       hard_link("../outside/kept.txt", "VOK_r4k1m7x_Params_File.txt")},
       {"headerfile.txt linked to the header list", "", header,
        symlink("headers.txt", "headerfile.txt")},
       {"headerfile.txt as a hard link to the header list", "", header,
