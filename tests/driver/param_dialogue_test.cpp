@@ -124,7 +124,7 @@ protected:
     con_.emplace();
   }
   void TearDown() override {
-    vok::rl::close(param_unit);
+    vok::rl::close_all(); // also forgets the inputs the dialogue registered
     con_.reset();
     dir_.reset();
   }
@@ -538,6 +538,7 @@ TEST_F(Dialogue, EndOfInputEndsTheRun) {
     std::size_t lines_kept;
   };
   const EofCase cases[] = {
+      {"at the header list question, before the file is opened", s_headers, 0},
       {"at the model-order question", s_model_order, 12},
       {"inside the first Test", s_minfy, 19},
       {"at Add another set", s_another, 20},
