@@ -668,7 +668,7 @@ TEST(ParamRun, DialogueNeverReplacesAnInput) {
     const std::string before = read_file(dir / c.kept);
 
     std::string names[] = {"climate.txt\n", "coords.txt\n", "headers.txt\n"};
-    const bool goes_on = c.then.size() > 1;
+    const bool goes_on = !c.then.empty() && c.then != "/";
     if (!c.refused.empty())
       names[c.question] = c.refused + "\n" + c.then + (c.then.empty() ? "" : "\n");
     std::string input = startup + "n\n" + names[climate] + "(1x,i4,12f7.2)\n" + names[coords] +
