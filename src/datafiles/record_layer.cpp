@@ -707,7 +707,10 @@ void report_write_failure(const std::string &name) {
   }
   const std::string msg = " ERROR WRITING FILE: " + name + "\n";
   std::fputs(msg.c_str(), con_out());
-  std::fflush(con_out());
+  // A console that refuses it too (a full disk, a file-size limit on a redirected standard
+  // output) would lose the name: it goes to standard error as well.
+  if (std::fflush(con_out()) != 0 || std::ferror(con_out()))
+    std::fputs(msg.c_str(), stderr);
 }
 
 [[noreturn]] void write_failed(const std::string &name) {

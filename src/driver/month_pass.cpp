@@ -2,12 +2,14 @@
 #include "driver/month_pass.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <span>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
+#include "driver/abandoned_point.hpp"
 #include "driver/boot_summaries.hpp"
 #include "driver/monthly_tables.hpp"
 #include "driver/nest_acceptance.hpp"
@@ -34,6 +36,10 @@ constexpr const char *fmt_no_pass =
 // and the radius stays.
 constexpr const char *fmt_left_out =
     "(I6,F7.2,F8.2,2x,a3,i5,3i6,5i5,T93,'---  NO TREE RINGS PASSED SCREENING, ',"
+    "'REPLICATE',i5,' LEFT OUT  ---')";
+// The same for a replicate pass whose statistics are not numbers, with the nest that met them.
+constexpr const char *fmt_not_finite =
+    "(I6,F7.2,F8.2,2x,a3,i5,3i6,5i5,T93,'---  STATISTICS NOT FINITE IN NEST',i3,', ',"
     "'REPLICATE',i5,' LEFT OUT  ---')";
 
 // A radius as the whole km the lines print (fraction cut off).
@@ -130,6 +136,53 @@ int longest_nest(const PointState &pt, const NestTable &table, int count) {
   for (int j = 1; j <= count; ++j)
     rows = std::max(rows, std::min(table.last(j), e) - table.first(j) + 1);
   return rows;
+}
+
+// What a replicate pass changes besides the tables every pass rebuilds, as the pass begins:
+// the ends of the bootstrap statistics file and the run listing, and what the pass state
+// carries on to later passes. A replicate whose statistics are not numbers is undone to it.
+struct ReplicateStart {
+  long boot_model = 0;
+  long listing = 0;
+  std::array<float, ar_record_size> ar{};
+  float target_mean = 0.0f;
+  float target_sd = 0.0f;
+  int last_first = 0;
+  int last_last = 0;
+};
+
+ReplicateStart replicate_start(const NestPassState &ps) {
+  ReplicateStart s;
+  s.boot_model = rl::mark(units::boot_model);
+  s.listing = rl::mark(units::listing);
+  s.ar = ps.ar;
+  s.target_mean = ps.target_mean;
+  s.target_sd = ps.target_sd;
+  s.last_first = ps.last_first;
+  s.last_last = ps.last_last;
+  return s;
+}
+
+// Undoes replicate pass `kboot` whose nests met statistics that are not numbers, so that it
+// is a missing replicate as one with nothing kept is: its lines in the bootstrap statistics
+// file and (NBOOT 10) the listing are cut back, its plane of the bootstrap store holds the
+// missing code again, and the pass state carried on is as before the pass. The splicing,
+// which fills the replicate stores of the splice state, runs after the nests and so has
+// nothing of it.
+void undo_replicate(const ReplicateStart &s, int kboot, MonthPass &mp) {
+  rl::cut_back(units::boot_model, s.boot_model);
+  rl::cut_back(units::listing, s.listing);
+  Cube<float> &bs = mp.stores.boot_stats;
+  if (kboot <= bs.n1())
+    for (int c = 1; c <= bs.n3(); ++c)
+      for (int q = 1; q <= bs.n2(); ++q)
+        bs(kboot, q, c) = nest_missing;
+  NestPassState &ps = mp.ps;
+  ps.ar = s.ar;
+  ps.target_mean = s.target_mean;
+  ps.target_sd = s.target_sd;
+  ps.last_first = s.last_first;
+  ps.last_last = s.last_last;
 }
 
 // One nest of a pass: head, calibration, verification, acceptance.
@@ -291,13 +344,20 @@ void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears
   }
 }
 
-void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass) {
+void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass,
+                        const PointAbandoned *not_finite) {
   if (ts.nboot < 10)
     return;
   rl::write(rl::console_out, "(/1x,'Kboot: ',i3)", pass.kboot);
-  for (int unit : {rl::console_out, units::boot_model})
-    rl::write(unit, fmt_left_out, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
-              whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0, pass.kboot - 1);
+  for (int unit : {rl::console_out, units::boot_model}) {
+    if (not_finite != nullptr)
+      rl::write(unit, fmt_not_finite, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
+                whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0, not_finite->nest,
+                pass.kboot - 1);
+    else
+      rl::write(unit, fmt_left_out, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
+                whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0, pass.kboot - 1);
+  }
 }
 
 bool widen_radius(PointState &pt, const NestPass &pass) {
@@ -368,6 +428,7 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
       pass.nboot = ts.nboot;
       pass.slot = slot;
       pass.month_code = code;
+      const ReplicateStart start = kboot >= 2 ? replicate_start(mp.ps) : ReplicateStart{};
       // Without AR modelling the slot's AR records are not fitted in this Test: AR1 is 0.
       pass.ar1 = ts.predictand_ar == 1 ? pc.ar_model(slot, kboot - 1)[0] : 0.0f;
       load_predictand(ts, pt, pc, slot, kboot, mp.predictand);
@@ -377,7 +438,7 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
           return MonthsEnd::no_pass;
         // A replicate with nothing kept is a missing replicate: its stores keep their
         // missing codes and the slot goes on with the next pass at the same radius.
-        replicate_left_out(ts, pt, pass);
+        replicate_left_out(ts, pt, pass, nullptr);
         continue;
       }
       if (st.run_mode == mode_scan_correlations) {
@@ -397,11 +458,21 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
       NestTable &table = kboot == 1 ? mp.ps.nest_table : mp.first_pass_nests;
       mp.ps.start_pass(longest_nest(pt, table, pass.nests), pass.nests);
       const NestContext ctx{rs, ts, pt, pass};
-      for (int j = 1; j <= pass.nests; ++j) {
-        NestYears nest = nest_years(j, pt, table);
-        if (kboot >= 2)
-          nest.identity = j;
-        run_nest(ctx, nest, pc, ts, mp);
+      try {
+        for (int j = 1; j <= pass.nests; ++j) {
+          NestYears nest = nest_years(j, pt, table);
+          if (kboot >= 2)
+            nest.identity = j;
+          run_nest(ctx, nest, pc, ts, mp);
+        }
+      } catch (const PointAbandoned &why) {
+        if (kboot == 1)
+          throw; // the fit on the actual data: the grid point is abandoned
+        // A replicate whose statistics are not numbers is a missing replicate too: undone,
+        // reported as left out, and the slot goes on with the next pass.
+        undo_replicate(start, kboot, mp);
+        replicate_left_out(ts, pt, pass, &why);
+        continue;
       }
       if (kboot == 1) {
         mp.accepted_first_pass = mp.ps.accepted;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/abandoned_point.hpp"
 #include "driver/input_lists.hpp"
 #include "driver/nest_state.hpp"
 #include "driver/point_climate.hpp"
@@ -78,10 +79,12 @@ int fix_nests(const LaggedMatrix &lag, int nsel, int mxnest, NestTable &nests, V
 void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears &nest, Period cal,
                float wgt, NestPredictors &set, Vec<float> &work);
 
-// A replicate pass (pass 2 or later) in which nothing passed screening: with NBOOT >= 10, the
-// "Kboot:" line and a line saying the replicate is left out, in the layout of the no-pass
-// line, on the console and the bootstrap statistics file (unit 59). The radius stays.
-void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass);
+// A replicate pass (pass 2 or later) left out: nothing passed screening (`not_finite` null),
+// or its statistics are not numbers (`not_finite` names the nest). With NBOOT >= 10, the
+// "Kboot:" line and a line saying the replicate is left out and why, in the layout of the
+// no-pass line, on the console and the bootstrap statistics file (unit 59). The radius stays.
+void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass,
+                        const PointAbandoned *not_finite);
 
 // The radius retry after pass 1 of a slot kept nothing: the no-pass line on unit 18, the
 // radius grown by 500 km and the messages. Returns false and leaves the radius when the
@@ -97,7 +100,10 @@ bool widen_radius(PointState &pt, const NestPass &pass);
 // as pass 1 of a slot keeps no column: the caller then calls widen_radius and, when it
 // allows, starts a new radius attempt (the months start again from the first slot). A later
 // pass that keeps no column is a missing replicate (replicate_left_out): nothing of it is
-// stored and the slot goes on with its next pass.
+// stored and the slot goes on with its next pass. So is a later pass whose statistics are not
+// numbers (PointAbandoned from a nest stage): what it wrote is undone first. On pass 1 such
+// statistics abandon the grid point: PointAbandoned leaves the loop (in a "MON" run, whatever
+// the month).
 // `pass` (out): the slot and pass in progress when the loop ended, for the no-pass line.
 // Ends the run (RunEnd): more nests than mxnest (limit); the capacity stops of Screen.
 MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &lists,

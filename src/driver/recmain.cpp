@@ -67,6 +67,53 @@ void report_abandoned(int g, const PointAbandoned &why) {
             where, g);
 }
 
+// Where the result files and the run listing end as a radius attempt begins.
+struct AttemptStart {
+  ResultMarks results = mark_results();
+  long listing = rl::mark(units::listing);
+};
+
+// The grid point whose radius attempts are running, with what dropping one touches.
+struct PointInProgress {
+  int k; // position in the process list
+  const TestRun &tests;
+  const TestState &test;
+  const InputLists &lists;
+  PointState &point;
+  MonthPass &months;
+  const NestPass &pass; // the slot and pass where the attempt ended
+  // The model-statistics file before and after the point's heading (a "MON" run heads
+  // every point; elsewhere the two are equal).
+  long before_heading;
+  long after_heading;
+};
+
+// Drops what a radius attempt wrote: its lines and blocks in the result files, its
+// per-grid-point tables and its entries in the Test summary. `not_finite` null: nothing
+// passed screening on pass 1 of a slot; the listing keeps the record of the attempt and a
+// new attempt follows at a radius 500 km wider unless the radius bound abandons the point.
+// Otherwise statistics that are not numbers abandon the point: nothing of the attempt is
+// kept, not even its lines in the listing, which would show them; the message takes their
+// place. An abandoned point leaves no model-statistics heading without lines under it, and
+// gets its row of missing codes in the monthly tables. Returns whether a new attempt follows.
+bool drop_attempt(PointInProgress &p, const AttemptStart &start, const PointAbandoned *not_finite) {
+  cut_back_results(start.results);
+  if (not_finite != nullptr)
+    rl::cut_back(units::listing, start.listing);
+  remove_point_tables(p.months.splice);
+  forget_point_summary(p.months.stores.test_summary, p.k, p.tests.ntest);
+  if (not_finite != nullptr)
+    report_abandoned(p.point.g, *not_finite);
+  else if (widen_radius(p.point, p.pass))
+    return true;
+  if (rl::mark(units::model_stats) == p.after_heading)
+    rl::cut_back(units::model_stats, p.before_heading);
+  if (p.test.monthly == 'Y')
+    write_abandoned_point(p.test, p.point, p.lists.grid.points(p.point.g).label,
+                          p.months.stores.monthly, p.months.splice.monthly);
+  return false;
+}
+
 // The stages of the run in order. Every way out is a RunEnd.
 [[noreturn]] void run(RunState &st) {
   startup(st);
@@ -89,13 +136,15 @@ void report_abandoned(int g, const PointAbandoned &why) {
   while (begin_test(st, settings, lists, tests, test)) {
     begin_test_summary(months.stores.test_summary, lists.grid.process.size(), tests.ntest);
     for (int k = 1; k <= lists.grid.process.size(); ++k) {
+      const long before_heading = rl::mark(units::model_stats);
       climate_of_point(k, st, settings, lists, tests, test, point, climate);
+      PointInProgress in_progress{
+          k, tests, test, lists, point, months, pass, before_heading, rl::mark(units::model_stats)};
       // The radius attempts of the point: each selects, reads and prepares the chronologies
       // at the point's radius, the point's climate kept.
       for (bool again = true; again;) {
         again = false;
-        const ResultMarks marks = mark_results();
-        const long listing_mark = rl::mark(units::listing);
+        const AttemptStart start;
         months.splice.point_files.clear();
         MonthsEnd end = MonthsEnd::done;
         try {
@@ -103,30 +152,10 @@ void report_abandoned(int g, const PointAbandoned &why) {
               AttemptEnd::chronologies_ready)
             end = month_loop(st, settings, lists, test, point, climate, attempt, months, pass);
         } catch (const PointAbandoned &why) {
-          // Statistics that are not numbers: nothing of the attempt is kept, not even its
-          // lines in the run listing, which would show them; the message takes their place.
-          cut_back_results(marks);
-          rl::cut_back(units::listing, listing_mark);
-          remove_point_tables(months.splice);
-          forget_point_summary(months.stores.test_summary, k, tests.ntest);
-          report_abandoned(point.g, why);
-          if (test.monthly == 'Y')
-            write_abandoned_point(test, point, lists.grid.points(point.g).label,
-                                  months.stores.monthly, months.splice.monthly);
+          drop_attempt(in_progress, start, &why);
         }
-        if (end == MonthsEnd::no_pass) {
-          // Nothing passed screening on pass 1 of a slot: what the attempt's completed month
-          // slots wrote to the result files and the Test summary is dropped (the listing
-          // keeps the record of every attempt); a new attempt follows at a radius 500 km
-          // wider, from the chronology selection, unless the radius bound abandons the point.
-          cut_back_results(marks);
-          remove_point_tables(months.splice);
-          forget_point_summary(months.stores.test_summary, k, tests.ntest);
-          again = widen_radius(point, pass);
-          if (!again && test.monthly == 'Y') // abandoned: its row of missing codes
-            write_abandoned_point(test, point, lists.grid.points(point.g).label,
-                                  months.stores.monthly, months.splice.monthly);
-        }
+        if (end == MonthsEnd::no_pass)
+          again = drop_attempt(in_progress, start, nullptr);
       }
       end_of_point(k, st, test, point, powers);
     }
@@ -195,6 +224,10 @@ int recmain(const Limits &lim) {
   // would end the run by SIGPIPE, without its result files. Its writes fail instead, as
   // on a full disk: the run completes its results and ends with status 1 (see below).
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit (ulimit -f) would end it by SIGXFSZ, with a result file cut
+  // short and no word: the refused write fails instead, and the file is named as one that
+  // could not be written.
+  std::signal(SIGXFSZ, SIG_IGN);
   RunState st;
   st.lim = lim;
   EndKind kind = EndKind::normal;

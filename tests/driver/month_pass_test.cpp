@@ -484,6 +484,68 @@ TEST_F(Loops, ReplicateWithNothingPassingIsLeftOut) {
   }
 }
 
+// SCREEN 30 and NBOOT 20 (three nests, 1800, 1710 and 1650 on), with replicate 7's plane
+// of the cube holding 1e30 in 1670 in the chronology that starts first: only nest 3 reaches
+// that year, so the replicate's nests 1 and 2 are accepted (nest 1's line written, both
+// stored) before nest 3's reconstruction is not finite. The replicate is left out as one
+// with nothing kept: one left-out line in place of its line on the console and the bootstrap
+// statistics file, its plane of the stores missing; the other replicates and pass 1 are
+// those of the run without the value.
+TEST_F(Loops, ReplicateWithStatisticsNotFiniteIsLeftOut) {
+  Line line;
+  line.screen = 30;
+  line.nboot = 20;
+  begin(line);
+  ASSERT_EQ(months(), vok::MonthsEnd::done);
+  const vok::Cube<float> boot_stats = mp_.stores.boot_stats;
+  const vok::Mat<float> rep_recon = mp_.splice.rep_recon;
+  const std::string boot = file("boot_stat.txt");
+  const std::string model = file("mod_stat.txt");
+  const std::string listing = file("out.txt");
+
+  begin(line);
+  ASSERT_EQ(vok::radius_attempt(st_, rs_, lists_, ts_, pt_, at_),
+            vok::AttemptEnd::chronologies_ready);
+  int first = 1;
+  for (int j = 2; j <= at_.sel.count; ++j)
+    if (at_.years.first(j) < at_.years.first(first))
+      first = j;
+  ASSERT_EQ(at_.years.first(first), 1650);
+  const int k = 7;
+  at_.cube(1670 - at_.axis.first + 1, first, k + 1) = 1.0e30f;
+  ASSERT_EQ(vok::month_loop(st_, rs_, lists_, ts_, pt_, pc_, at_, mp_, pass_),
+            vok::MonthsEnd::done);
+  EXPECT_EQ(mp_.passes, 21);
+
+  const std::string left_out =
+      "     1  40.00 -105.00  JJA    0     0     0   500    6    4    0    0    0                  "
+      "---  STATISTICS NOT FINITE IN NEST  3, REPLICATE    7 LEFT OUT  ---";
+  EXPECT_EQ(count_of(con_.text(), "\n Kboot:   8\n" + left_out + "\n"), 1) << con_.text();
+  EXPECT_EQ(count_of(con_.text(), "LEFT OUT"), 1);
+  const std::size_t at = boot.find("\n     7  40.00 -105.00  JJA    1  1800  1960");
+  ASSERT_NE(at, std::string::npos) << boot;
+  std::string want = boot;
+  want.replace(at + 1, boot.find('\r', at) - at - 1, left_out);
+  EXPECT_EQ(file("boot_stat.txt"), want);
+  EXPECT_EQ(file("mod_stat.txt"), model);
+  EXPECT_EQ(file("out.txt"), listing);
+
+  const vok::Cube<float> &bs = mp_.stores.boot_stats;
+  ASSERT_EQ(bs.n1(), boot_stats.n1());
+  ASSERT_EQ(bs.n3(), 3);
+  for (int pass = 1; pass <= bs.n1(); ++pass)
+    for (int q = 1; q <= bs.n2(); ++q)
+      for (int c = 1; c <= bs.n3(); ++c)
+        EXPECT_EQ(bs(pass, q, c), pass == k + 1 ? vok::nest_missing : boot_stats(pass, q, c))
+            << pass << " " << q << " " << c;
+  const vok::Mat<float> &rr = mp_.splice.rep_recon;
+  ASSERT_EQ(rr.rows(), rep_recon.rows());
+  for (int pass = 2; pass <= rr.cols(); ++pass)
+    for (int r = 1; r <= rr.rows(); ++r)
+      EXPECT_EQ(rr(r, pass), pass == k + 1 ? vok::nest_missing : rep_recon(r, pass))
+          << pass << " " << r;
+}
+
 // The AR1 that a pass prints on its order-0 lines: the lag-1 coefficient of the slot's
 // climate model with AR modelling (ARMOD 1), 0 without it (ARMOD 0 and -1), even when the
 // AR model table still holds the records of an earlier Test (0.6 here).

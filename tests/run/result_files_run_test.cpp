@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -71,45 +72,56 @@ std::map<std::string, std::string> files_in(const ScratchDir &dir) {
   return files;
 }
 
-// Runs the boot build in `dir` with a file-size limit of `kib` KiB and SIGXFSZ ignored, so
-// that a write past the limit fails as on a full disk; the console goes through a pipe,
-// outside the limit.
-vok::test::RunResult run_with_file_limit(const ScratchDir &dir, long kib,
-                                         const std::string &input) {
+// Runs the boot build in `dir` under a file-size limit of `kib` KiB (bash's ulimit -f), with
+// SIGXFSZ at its default action, which would kill the program, whatever the test runner's
+// own setting. The console goes through a pipe, outside the limit, or (`console_in_limit`)
+// straight into vok_stdout.txt under it. Standard error ends with the status line.
+vok::test::RunResult run_with_file_limit(const ScratchDir &dir, long kib, const std::string &input,
+                                         bool console_in_limit = false) {
   write_file(dir / "vok_stdin.txt", input);
-  const std::string cmd = "cd '" + dir.path().string() +
-                          "' && (timeout 60 bash -c 'trap \"\" XFSZ; ulimit -f " +
-                          std::to_string(kib) + "; exec \"$0\"' '" + boot_exe +
-                          "' < vok_stdin.txt; echo \"status $?\" >&2) 2> vok_stderr.txt | cat > "
-                          "vok_stdout.txt";
+  std::signal(SIGXFSZ, SIG_DFL); // inherited by the program (this process meets no limit)
+  const std::string cmd = "cd '" + dir.path().string() + "' && (timeout 60 bash -c '" +
+                          "ulimit -f " + std::to_string(kib) + "; exec \"$0\"' '" + boot_exe +
+                          "' < vok_stdin.txt" + (console_in_limit ? " > vok_stdout.txt" : "") +
+                          "; echo \"status $?\" >&2) 2> vok_stderr.txt" +
+                          (console_in_limit ? "" : " | cat > vok_stdout.txt");
   std::system(cmd.c_str());
   vok::test::RunResult r;
   r.out = read_file(dir / "vok_stdout.txt");
   r.err = read_file(dir / "vok_stderr.txt");
   const auto at = r.err.rfind("status ");
-  if (at != std::string::npos)
+  if (at != std::string::npos) {
     r.status = std::stoi(r.err.substr(at + 7));
+    r.err.erase(at);
+  }
   return r;
 }
 
-// A file-size limit between the run listing's last 4 KiB boundary and its size (the
-// listing is the largest result file of the fixture): the records are accepted into the
-// buffer and the last block fails when the listing is closed. That close comes when the
-// next Test opens its own listing (during the run) or when the run ends (closing every
-// unit). Either way: the message naming the file, the fatal exit, status 1; the files
-// closed after the failure are still complete.
+// A result file that meets a file-size limit (ulimit -f) fails as on a full disk: the
+// message naming the file, the fatal exit, status 1, never a death by SIGXFSZ. The listing is
+// the largest result file of the fixture. A limit between its last 4 KiB boundary and its
+// size: the records are accepted into the buffer and the last block fails when the listing
+// is closed, when the next Test opens its own listing (during the run) or when the run ends
+// (closing every unit); the files closed after the failure are still complete. A limit of
+// 4 KiB: a block fails during the run. With the console in a file under the limit too, the
+// console is cut short as well, and the name of the failing file goes to standard error
+// with the word that the console record is incomplete. Whatever the case, the file named is
+// the one the limit cut, what it holds is what the run wrote up to the limit, and no other
+// file reaches the limit: each holds the start of (or all) its content in the full run.
 TEST(ResultFilesRun, AFileThatCannotBeWrittenIsAFatalExit) {
   Line a, b;
   b.dist = 600;
+  const std::string listing = "PDSI_JJA_00500_002_90cl_1.00wgt_AR_out.txt";
   struct Case {
     const char *what;
     std::vector<std::string> tests;
-    std::string failing;
+    long kib; // 0: the listing's size in whole KiB
+    bool console_in_limit;
   } cases[] = {
-      {"closing at the end of the run", {a.text()}, "PDSI_JJA_00500_002_90cl_1.00wgt_AR_out.txt"},
-      {"closing when the next Test opens its listing",
-       {a.text(), b.text()},
-       "PDSI_JJA_00500_002_90cl_1.00wgt_AR_out.txt"},
+      {"closing at the end of the run", {a.text()}, 0, false},
+      {"closing when the next Test opens its listing", {a.text(), b.text()}, 0, false},
+      {"a block written during the run", {a.text()}, 4, false},
+      {"a block written during the run, the console under the limit", {a.text()}, 4, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,31 +130,54 @@ TEST(ResultFilesRun, AFileThatCannotBeWrittenIsAFatalExit) {
     const auto full = run_program(boot_exe, ref, use_params);
     ASSERT_EQ(full.status, 0) << full.out;
     const auto want = files_in(ref);
-    const std::size_t size = want.at(c.failing).size();
+    const long kib = c.kib != 0 ? c.kib : static_cast<long>(want.at(listing).size() / 1024);
+    const std::size_t limit = static_cast<std::size_t>(kib) * 1024;
+    ASSERT_GT(want.at(listing).size(), limit);
     for (const auto &[name, text] : want) {
       // The second Test's files are never reached.
-      if (name != c.failing && name.find("_00600_") == std::string::npos) {
-        ASSERT_LT(text.size(), size / 1024 * 1024) << name << " must stay within the limit";
+      if (name != listing && name.find("_00600_") == std::string::npos &&
+          std::find(inputs.begin(), inputs.end(), name) == inputs.end()) {
+        ASSERT_LT(text.size(), limit) << name << " must stay within the limit";
       }
+    }
+    if (c.console_in_limit) {
+      ASSERT_GT(full.out.size(), limit) << "the console must outgrow the limit";
     }
 
     ScratchDir dir;
     prepare(dir, {}, c.tests);
-    const auto r = run_with_file_limit(dir, static_cast<long>(size / 1024), use_params);
+    const auto r = run_with_file_limit(dir, kib, use_params, c.console_in_limit);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(count_of(r.out, "\n ERROR WRITING FILE: " + c.failing + "\n"), 1) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - fatal_pause.size() - 1), fatal_pause + "\n");
-    EXPECT_EQ(count_of(r.out, exit_pause), 0);
+    const std::string failed = " ERROR WRITING FILE: " + listing + "\n";
+    if (c.console_in_limit) {
+      EXPECT_EQ(r.out.size(), limit);
+      EXPECT_EQ(r.err, failed + " ERROR WRITING STANDARD OUTPUT: the console record of this run "
+                                "is incomplete.\n");
+    } else {
+      EXPECT_EQ(count_of(r.out, "\n" + failed), 1) << r.out;
+      EXPECT_EQ(r.out.substr(r.out.size() - fatal_pause.size() - 1), fatal_pause + "\n");
+      EXPECT_EQ(count_of(r.out, exit_pause), 0);
+      EXPECT_EQ(r.err, "");
+    }
     const auto got = files_in(dir);
-    EXPECT_LT(got.at(c.failing).size(), size);
-    if (c.tests.size() == 1) {
+    EXPECT_EQ(got.at(listing).size(), limit);
+    for (const auto &[name, text] : got) {
+      if (name == listing || std::find(inputs.begin(), inputs.end(), name) != inputs.end())
+        continue;
+      ASSERT_TRUE(want.contains(name)) << name;
+      EXPECT_LT(text.size(), limit) << name;
+    }
+    for (const auto &[name, text] : got) {
+      EXPECT_EQ(want.at(name).compare(0, text.size(), text), 0) << name;
+    }
+    if (c.kib == 0 && c.tests.size() == 1) {
       // The failure comes while every unit is closed: the others are closed complete.
       for (const auto &[name, text] : want) {
-        if (name != c.failing) {
+        if (name != listing) {
           EXPECT_EQ(got.at(name), text) << name;
         }
       }
-    } else {
+    } else if (c.tests.size() == 2) {
       // The run stops at the second Test's set-up, before any of its files is created.
       for (const auto &[name, text] : got)
         EXPECT_EQ(name.find("_00600_"), std::string::npos) << name;

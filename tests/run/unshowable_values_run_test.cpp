@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -29,26 +30,36 @@ using vok::test::write_file;
 
 const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
 
-// The example's climate file with the July value of 1950 at grid point 1 replaced by `july`
-// (7 characters, read under F7.2: an explicit exponent sets the value).
-std::string climate_with_july(const std::string &july) {
+// The example's climate file with the 1950 value of `month` at grid point `point` replaced by
+// `value` (7 characters, read under F7.2: an explicit exponent sets the value).
+std::string climate_with(int point, int month, const std::string &value) {
   std::string text = read_file(example / "climate.txt");
-  if (july.empty())
-    return text;
-  const std::size_t at = text.find("\n 1950 ");
+  std::size_t at = std::string::npos;
+  for (int p = 1; p <= point; ++p)
+    at = text.find("\n 1950 ", at + 1);
   EXPECT_NE(at, std::string::npos);
-  text.replace(at + 1 + 5 + 7 * 6, 7, july);
+  text.replace(at + 1 + 5 + 7 * static_cast<std::size_t>(month - 1), 7, value);
   return text;
 }
 
-// The example's parameter file with HPLP set and NBOOT 0.
-std::string params_with_hplp(int hplp) {
+// The same for the July value of grid point 1 (`july` empty: the file as it is).
+std::string climate_with_july(const std::string &july) {
+  return july.empty() ? read_file(example / "climate.txt") : climate_with(1, 7, july);
+}
+
+// The example's parameter file with HPLP and NBOOT set, and for `monthly` the season code
+// "MON" (the letters "MON" before the months, all three flagged).
+std::string params_with(int hplp, int nboot = 0, bool monthly = false) {
   std::string text = read_file(example / "params.txt");
   const std::size_t at = text.find("\nPDSI ");
   char line[128];
   std::snprintf(line, sizeof line, "%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d", "PDSI", 100, 12,
-                1851, 5, 0, 2, 90, 2, 2, 2, 1.0, hplp, 0);
+                1851, 5, 0, 2, 90, 2, 2, 2, 1.0, hplp, nboot);
   text.replace(at + 1, std::string(line).size(), line);
+  if (monthly) {
+    text.replace(text.find("JFMAMJJASONDJFMAMJJASOND"), 24, "MONDJFMAMJJASONDJFMAMJJA");
+    text.replace(text.find("\n00000113 ") + 1, 8, "111     ");
+  }
   return text;
 }
 
@@ -160,7 +171,7 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
     for (const char *f : {"SY.crns", "coords.txt", "headers.txt"})
       fs::copy_file(example / f, dir / f);
     write_file(dir / "climate.txt", climate_with_july(c.july));
-    write_file(dir / "params.txt", params_with_hplp(c.hplp));
+    write_file(dir / "params.txt", params_with(c.hplp));
     const auto r = run_program(VOK_BOOT_EXE, dir, read_file(example / "answers.txt"));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string pre = c.hplp < 0 ? prefix + "lp_" : prefix;
@@ -242,6 +253,100 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
     } else if (c.hplp == 0) {
       EXPECT_EQ(others, ordinary_model_lines);
     }
+  }
+}
+
+// Statistics that are not numbers in a bootstrap replicate leave that replicate out, with a
+// line like that of a replicate in which nothing passes screening; only the point's own fit
+// on the actual data abandons it, in a "MON" run whatever the month. Each case runs with
+// NBOOT 0 and with the bootstrap: the same points are abandoned, and the model-statistics
+// files, to which the bootstrap adds no column (its lines go to the bootstrap files), are the
+// same byte for byte. No heading of the model-statistics file is left without lines.
+TEST(UnshowableValuesRun, OnlyThePointsOwnFitAbandonsIt) {
+  struct Case {
+    const char *what;
+    int point, month;
+    std::string value;
+    bool monthly;
+    int nboot;
+    std::set<int> abandoned;
+    int left_out; // replicates left out for statistics that are not numbers
+  } cases[] = {
+      {"July 1950 of point 1 at 3e11, NBOOT 20", 1, 7, "3.0E+11", false, 20, {}, 1},
+      // NBOOT 10: every replicate has its blocks in the listing.
+      {"July 1950 of point 2 at 4e11, NBOOT 10", 2, 7, "4.0E+11", false, 10, {}, 1},
+      {"MON, March 1950 of point 2 at 1e13, NBOOT 20", 2, 3, "1.0E+13", true, 20, {2}, 0},
+  };
+  const std::regex left_out(
+      R"(^     \d  \d\d\.\d\d -1\d\d\.\d\d  [A-Z]{3}    0     0     0.{49})"
+      R"(---  STATISTICS NOT FINITE IN NEST +\d+, REPLICATE +\d+ LEFT OUT  ---$)");
+  const std::regex not_finite("Inf|NaN|nan|inf\\b");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pre =
+        std::string("PDSI_") + (c.monthly ? "MON" : "JJA") + "_00100_012_90cl_1.00wgt_noAR_";
+    std::map<std::string, std::string> model[2];
+    for (int boot = 0; boot <= 1; ++boot) {
+      const int nboot = boot == 1 ? c.nboot : 0;
+      SCOPED_TRACE(nboot);
+      ScratchDir dir;
+      for (const char *f : {"SY.crns", "coords.txt", "headers.txt"})
+        fs::copy_file(example / f, dir / f);
+      write_file(dir / "climate.txt", climate_with(c.point, c.month, c.value));
+      write_file(dir / "params.txt", params_with(0, nboot, c.monthly));
+      const auto r = run_program(VOK_BOOT_EXE, dir, read_file(example / "answers.txt"));
+      ASSERT_EQ(r.status, 0) << r.out;
+
+      std::set<int> abandoned;
+      for (int g = 1; g <= 4; ++g) {
+        char tail[64];
+        std::snprintf(tail, sizeof tail, ": GRID POINT%6d ABANDONED", g);
+        if (r.out.find(tail) != std::string::npos)
+          abandoned.insert(g);
+      }
+      EXPECT_EQ(abandoned, c.abandoned);
+
+      const std::vector<std::string> lines = split_crlf(read_file(dir / (pre + "mod_stat.txt")));
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("   GPT", 0) == 0) {
+          EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1].rfind("   GPT", 0) != 0)
+              << "a heading without lines, line " << i + 1;
+        } else {
+          EXPECT_FALSE(abandoned.contains(std::atoi(lines[i].substr(0, 6).c_str()))) << lines[i];
+        }
+      }
+
+      // Nothing that is not a number is written, in the listing (where NBOOT 10 lists every
+      // replicate), the bootstrap files or on the console.
+      const std::string run_part = r.out.substr(std::min(r.out.find("Test:   1"), r.out.size()));
+      EXPECT_FALSE(std::regex_search(run_part, not_finite));
+      for (const char *f : {"out.txt", "mod_stat.txt", "boot_stat.txt", "boot_stats.txt"})
+        if (fs::exists(dir / (pre + f))) {
+          EXPECT_FALSE(std::regex_search(read_file(dir / (pre + f)), not_finite)) << f;
+        }
+
+      // Each replicate left out has its line on the console and in the bootstrap statistics
+      // file, in place of its statistics line: every replicate of every slot of every point
+      // kept has one line there (the file of a "MON" run has no heading).
+      int on_console = 0;
+      for (const std::string &l : vok::test::lines_of(r.out))
+        on_console += std::regex_search(l, left_out) ? 1 : 0;
+      EXPECT_EQ(on_console, nboot == 0 ? 0 : c.left_out) << r.out;
+      if (nboot >= 10) {
+        const std::vector<std::string> stats = split_crlf(read_file(dir / (pre + "boot_stat.txt")));
+        int in_file = 0;
+        for (const std::string &l : stats)
+          in_file += std::regex_search(l, left_out) ? 1 : 0;
+        EXPECT_EQ(in_file, c.left_out);
+        const std::size_t slots = c.monthly ? 12 : 1;
+        EXPECT_EQ(stats.size(), (c.monthly ? 0 : 1) + static_cast<std::size_t>(nboot) * slots *
+                                                          (4 - c.abandoned.size()));
+      }
+      for (const char *f : {"mod_stat.txt", "mod1_stat.txt", "mod2_stat.txt"})
+        model[boot][f] = read_file(dir / (pre + f));
+    }
+    for (const auto &[f, text] : model[0])
+      EXPECT_EQ(model[1][f], text) << f;
   }
 }
 
