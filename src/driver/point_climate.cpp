@@ -61,7 +61,9 @@ void raise_first_years(int first_seasonal, PointState &pt, RunParamTable &params
 }
 
 // The variance-ratio test of the calibration and verification periods, one line
-// of the variance-test file.
+// of the variance-test file. A statistic that has no value (the variance of a one-year
+// period, the ratio of two zero variances, as of a constant season) is written as the
+// missing code of a statistic, and so is the probability of a ratio that has none.
 void variance_test(const PointState &pt, const Vec<float> &s, int first_seasonal) {
   int na = pt.cal.last - pt.cal.first + 1; // vartest returns adjusted sizes in these
   int nb = pt.ver.last - pt.ver.first + 1;
@@ -69,6 +71,11 @@ void variance_test(const PointState &pt, const Vec<float> &s, int first_seasonal
   const int ib = pt.ver.first - first_seasonal + 1;
   float m1 = 0.0f, m2 = 0.0f, v1 = 0.0f, v2 = 0.0f, kurt = 0.0f, ratio = 0.0f, prob = 0.0f;
   vartest(&s(ia), na, &s(ib), nb, m1, m2, v1, v2, kurt, ratio, prob);
+  if (!std::isfinite(ratio))
+    prob = missing_statistic;
+  for (float *v : {&m1, &m2, &v1, &v2, &ratio, &prob})
+    if (!std::isfinite(*v))
+      *v = missing_statistic;
   rl::write_widened(units::variance_test, "(f7.2,f8.2,2f10.3,2f12.3,f9.3,f9.4)", pt.lat, pt.lon, m1,
                     m2, v1, v2, ratio, prob);
 }
