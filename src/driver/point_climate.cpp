@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/climate_field.hpp"
@@ -59,7 +61,9 @@ void raise_first_years(int first_seasonal, PointState &pt, RunParamTable &params
 }
 
 // The variance-ratio test of the calibration and verification periods, one line
-// of the variance-test file.
+// of the variance-test file. A statistic that has no value (the variance of a one-year
+// period, the ratio of two zero variances, as of a constant season) is written as the
+// missing code of a statistic, and so is the probability of a ratio that has none.
 void variance_test(const PointState &pt, const Vec<float> &s, int first_seasonal) {
   int na = pt.cal.last - pt.cal.first + 1; // vartest returns adjusted sizes in these
   int nb = pt.ver.last - pt.ver.first + 1;
@@ -67,6 +71,11 @@ void variance_test(const PointState &pt, const Vec<float> &s, int first_seasonal
   const int ib = pt.ver.first - first_seasonal + 1;
   float m1 = 0.0f, m2 = 0.0f, v1 = 0.0f, v2 = 0.0f, kurt = 0.0f, ratio = 0.0f, prob = 0.0f;
   vartest(&s(ia), na, &s(ib), nb, m1, m2, v1, v2, kurt, ratio, prob);
+  if (!std::isfinite(ratio))
+    prob = missing_statistic;
+  for (float *v : {&m1, &m2, &v1, &v2, &ratio, &prob})
+    if (!std::isfinite(*v))
+      *v = missing_statistic;
   rl::write_widened(units::variance_test, "(f7.2,f8.2,2f10.3,2f12.3,f9.3,f9.4)", pt.lat, pt.lon, m1,
                     m2, v1, v2, ratio, prob);
 }
@@ -156,7 +165,33 @@ std::string climate_file_name() {
   return name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
 }
 
-bool within(float largest, ClimateBounds b) { return largest >= b.lo && largest <= b.hi; }
+// The largest magnitude of x[0..n).
+float largest_magnitude(const float *x, int n) {
+  float largest = 0.0f;
+  for (int i = 0; i < n; ++i)
+    largest = std::max(largest, std::fabs(x[i]));
+  return largest;
+}
+
+// The one magnitude check: stops the run (validation stop) when `largest` is not 0 and lies
+// outside `b`. The console names the climate field file and "Grid point g: ", followed by
+// the lines `lines()` gives (the largest magnitude, the bounds and what to do), each after
+// "> ". The lines are only formed for the message.
+template <class Lines>
+void check_magnitude(float largest, ClimateBounds b, int point, const Lines &lines) {
+  if (largest == 0.0f || (largest >= b.lo && largest <= b.hi))
+    return;
+  const std::string file = climate_file_name(), number = std::to_string(point);
+  const std::vector<std::string> text = lines();
+  std::vector<rl::OutItem> items{std::string_view(file), std::string_view(number)};
+  for (const std::string &l : text)
+    items.emplace_back(std::string_view(l));
+  rl::write_items(rl::console_out,
+                  "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': ',a/"
+                  "(1x,'> ',a))",
+                  items);
+  throw RunEnd(EndKind::validation);
+}
 
 } // namespace
 
@@ -169,42 +204,47 @@ void write_spline_response(int years) {
 void check_climate_magnitude(const Mat<float> &block, int nyears, int point) {
   float largest = 0.0f;
   for (int j = 1; j <= 12; ++j)
-    for (int i = 1; i <= nyears; ++i)
-      largest = std::max(largest, std::fabs(block(i, j)));
-  if (largest == 0.0f || within(largest, climate_bounds))
-    return;
-  rl::write(rl::console_out,
-            "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': the largest "
-            "magnitude of its values is ',a,'.'/1x,'> The program takes magnitudes of ',a,"
-            "' to ',a,': the result tables show'/1x,'> two significant digits from ',a,"
-            "' on, and the statistics, in single precision, carry them up to ',a,'.'/1x,"
-            "'> Rescale the climate field (for example into other units). Fix it!')",
-            climate_file_name(), std::to_string(point), scientific(largest, 3),
-            scientific(climate_bounds.lo, 1), scientific(climate_bounds.hi, 1),
-            scientific(climate_bounds.lo, 1), scientific(climate_bounds.hi, 1));
-  throw RunEnd(EndKind::validation);
+    largest = std::max(largest, largest_magnitude(block.col(j), nyears));
+  const auto lo = scientific(climate_bounds.lo, 1), hi = scientific(climate_bounds.hi, 1);
+  check_magnitude(largest, climate_bounds, point, [&] {
+    return std::vector<std::string>{
+        "the largest magnitude of its values is " + scientific(largest, 3) + ".",
+        "The program takes magnitudes of " + lo + " to " + hi + ": the result tables show",
+        "two significant digits from " + lo +
+            " on, and the statistics, in single precision, carry them up to " + hi + ".",
+        "Rescale the climate field (for example into other units). Fix it!"};
+  });
+}
+
+void check_season_magnitude(const float *x, int n, int point, std::string_view kind,
+                            std::string_view code) {
+  const float largest = largest_magnitude(x, n);
+  const auto lo = scientific(season_bounds.lo, 1);
+  check_magnitude(largest, season_bounds, point, [&] {
+    return std::vector<std::string>{
+        "its " + std::string(kind) + " " + std::string(code) + " has a largest magnitude of " +
+            scientific(largest, 3) + ".",
+        "The program takes " + std::string(kind) + "s of " + lo +
+            " and more: the result tables show",
+        "two significant digits from " + lo + " on.",
+        "Rescale the climate field (for example into other units). Fix it!"};
+  });
 }
 
 void check_transformed_season(const Vec<float> &s, int n, int point, float power) {
-  float largest = 0.0f;
-  for (int y = 1; y <= n; ++y)
-    largest = std::max(largest, std::fabs(s(y)));
-  if (largest == 0.0f || within(largest, transformed_bounds))
-    return;
-  rl::write(rl::console_out,
-            "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Grid point ',a,': its season, "
-            "transformed with the chosen power ',a,', has a largest magnitude of ',a,'.'/1x,"
-            "'> The program takes transformed seasons of ',a,' to ',a,': the result tables'/1x,"
-            "'> show two significant digits from ',a,' on, and the statistics, in single',"
-            "' precision,'/1x,'> carry them up to ',a,'. Rescale the climate field (for ',"
-            "'example into other'/1x,'> units), or turn the power transformation off. Fix it!')",
-            climate_file_name(), std::to_string(point),
-            power < 0.05f ? std::string("0.050 (the natural logarithm)")
-                          : rl::iwrite(-1, "(f5.3)", power),
-            scientific(largest, 3), scientific(transformed_bounds.lo, 1),
-            scientific(transformed_bounds.hi, 1), scientific(transformed_bounds.lo, 1),
-            scientific(transformed_bounds.hi, 1));
-  throw RunEnd(EndKind::validation);
+  const float largest = largest_magnitude(s.data(), n);
+  const auto lo = scientific(transformed_bounds.lo, 1), hi = scientific(transformed_bounds.hi, 1);
+  check_magnitude(largest, transformed_bounds, point, [&] {
+    const std::string shown = power < 0.05f ? std::string("0.050 (the natural logarithm)")
+                                            : rl::iwrite(-1, "(f5.3)", power);
+    return std::vector<std::string>{
+        "its season, transformed with the chosen power " + shown + ", has a largest magnitude of " +
+            scientific(largest, 3) + ".",
+        "The program takes transformed seasons of " + lo + " to " + hi + ": the result tables",
+        "show two significant digits from " + lo + " on, and the statistics, in single precision,",
+        "carry them up to " + hi + ". Rescale the climate field (for example into other",
+        "units), or turn the power transformation off. Fix it!"};
+  });
 }
 
 int seasonal_series(const Mat<float> &block, int nyears, const RunSettings &rs, Vec<float> &s,
@@ -359,6 +399,14 @@ void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &li
   int offset = 0;
   const int n = seasonal_series(pc.block, ts.nyears, rs, pc.season, offset);
   const int first_seasonal = ts.first_year + offset;
+  // The predictands in the units of the field, before anomalies or a power are taken: the
+  // season, or in monthly mode each month over the seasonal years.
+  if (ts.monthly == 'Y')
+    for (int j = 1; j <= 12; ++j)
+      check_season_magnitude(pc.block.col(j) + offset, n, pt.g, "month",
+                             st.month_codes[static_cast<std::size_t>(j - 1)]);
+  else
+    check_season_magnitude(pc.season.data(), n, pt.g, "season", rs.season);
   raise_first_years(first_seasonal, pt, run.params);
 
   if (rs.anomalies == "YES") {

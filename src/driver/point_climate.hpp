@@ -6,7 +6,9 @@
 // bootstrap replicates are drawn, and the series are filtered and prewhitened. What it
 // leaves is read by the chronology, month and pass stages that follow.
 #include <array>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "driver/input_lists.hpp"
 #include "driver/run_settings.hpp"
@@ -117,41 +119,56 @@ struct ClimateBounds {
   float hi;
 };
 
-// What the statistics carry in single precision. They hold sums of squares of the seasonal
-// series; a season sums up to 24 months and a series has up to 180 years, so hi = 1e15
-// keeps such a sum below the largest float by a factor of more than 2^8 (room for
-// reconstructions beyond the observed range), and lo = 1e-12 keeps the square of a
-// difference of a millionth of the largest magnitude a normal number.
-inline constexpr ClimateBounds statistics_bounds{1.0e-12f, 1.0e15f};
+// What the statistics carry in single precision, as the largest magnitude of a month. They
+// hold sums of squares of the seasonal series; a season sums up to 24 months and a series
+// has up to 180 years, so 1e15 keeps such a sum below the largest float by a factor of more
+// than 2^8 (room for reconstructions beyond the observed range).
+inline constexpr float statistics_limit = 1.0e15f;
 
-// What a block of the climate field may hold: the statistics' upper bound, and a lower
-// bound set by the result tables. The narrowest tables that print values in the units of
-// the field print them with three decimals: RECON, RMSE, ACT and the prediction intervals
-// of the reconstruction tables (f11.3 and f12.3 below a largest RECON of 1000), the
-// decadal files (f10.3), the actual-data and per-point tables (f10.3), the variance-test
-// file (f10.3 for the means), the monthly tables (f8.3), the RMSE of the model statistics
-// (f10.3) and the Test-comparison files (f8.3). Wider values get fewer decimals, never
-// fewer significant digits. Three decimals show two significant digits of values of 0.01
-// and above (0.010), so lo = 1e-2: below it the tables would print the field as 0.000.
-inline constexpr ClimateBounds climate_bounds{1.0e-2f, 1.0e15f};
+// What a block of the climate field may hold: the statistics' limit, and a lower bound set
+// by the result tables. The narrowest tables that print values in the units of the field
+// print them with three decimals: RECON, RMSE, ACT and the prediction intervals of the
+// reconstruction tables (f11.3 and f12.3 below a largest RECON of 1000), the decadal files
+// (f10.3), the actual-data and per-point tables (f10.3), the variance-test file (f10.3 for
+// the means), the monthly tables (f8.3), the RMSE of the model statistics (f10.3) and the
+// Test-comparison files (f8.3). Wider values get fewer decimals, never fewer significant
+// digits. Three decimals show two significant digits of values of 0.01 and above (0.010),
+// so lo = 1e-2: below it the tables would print the field as 0.000.
+inline constexpr ClimateBounds climate_bounds{1.0e-2f, statistics_limit};
+
+// What a predictand may hold, as formed from the block: the season, or in a "MON" run each
+// month's series. The tables print it, so it has the block's lower bound. It has no upper
+// bound of its own: a season is at most 24 times the block's largest magnitude (a sum of
+// up to 24 months; a mean is no larger than its months), which the statistics' limit
+// allows for, so a block within climate_bounds never gives a season they cannot carry.
+inline constexpr ClimateBounds season_bounds{climate_bounds.lo,
+                                             std::numeric_limits<float>::infinity()};
 
 // What a season transformed with a chosen power may hold: the tables' lower bound (the
-// transformed season is what the transformed tables print) and the statistics' upper one.
-inline constexpr ClimateBounds transformed_bounds{climate_bounds.lo, statistics_bounds.hi};
+// transformed season is what the transformed tables print) and the statistics' limit.
+inline constexpr ClimateBounds transformed_bounds{climate_bounds.lo, statistics_limit};
 
-// Stops the run (validation stop, with a message naming the climate field file, the grid
-// point, the largest magnitude found and the bounds, and asking for the field to be
-// rescaled into other units) when the largest magnitude of block(1..nyears, 1..12) is not 0
-// and lies outside climate_bounds. Holds with and without the power transformation: a
-// transformed season is checked on its own once its power is chosen.
+// The magnitude checks below stop the run (validation stop) when the largest magnitude of
+// what they check is not 0 and lies outside its bounds: the console names the climate field
+// file, the grid point and the largest magnitude found, gives the bounds and asks for the
+// field to be rescaled (into other units). A series of zeros passes: a point whose season
+// is 0 throughout is left to the constant-predictand check of the month loop.
+
+// The block: the largest magnitude of block(1..nyears, 1..12) against climate_bounds.
+// Holds with and without the power transformation.
 void check_climate_magnitude(const Mat<float> &block, int nyears, int point);
 
-// Stops the run (validation stop, with a message naming the climate field file, the grid
-// point, the chosen power and the largest magnitude of the transformed season, and asking
-// for the field to be rescaled or the transformation turned off) when the largest
-// magnitude of S(1..n), transformed with `power`, is not 0 and lies outside
-// transformed_bounds. A power of 2 squares a season: a block within climate_bounds can give
-// a transformed season the statistics do not carry, or one the tables print as 0.000.
+// A predictand as formed from the block, before anomalies or a power are taken: x(0..n-1),
+// the season with `kind` "season" and `code` the season code, or one month's series of a
+// "MON" run with `kind` "month" and `code` the month's, against season_bounds. A dry season
+// of a block that passes (a summer in metres) would print as 0.000 in the tables.
+void check_season_magnitude(const float *x, int n, int point, std::string_view kind,
+                            std::string_view code);
+
+// The season S(1..n) transformed with `power` against transformed_bounds; the message names
+// the power too and asks for the field to be rescaled or the transformation turned off. A
+// power of 2 squares a season: a block within climate_bounds can give a transformed season
+// the statistics do not carry, or one the tables print as 0.000.
 void check_transformed_season(const Vec<float> &s, int n, int point, float power);
 
 // Writes the run listing's line "   ==> SPLINE 50% FREQUENCY RESPONSE: nnnn YEARS" for a
@@ -168,8 +185,9 @@ void write_spline_response(int years);
 // AR modelling is on, makes a negative NBOOT positive for the rest of the Test, and
 // advances the seed block by every replicate drawn. Ends the run (RunEnd) when the
 // climate field file ends early or a line does not read (fatal), when the block's values
-// are beyond the accepted magnitudes (check_climate_magnitude), or when its transformed
-// season is beyond what the statistics carry (check_transformed_season).
+// are beyond the accepted magnitudes (check_climate_magnitude), when its season (or in a
+// "MON" run a month's series) is too small for the tables (check_season_magnitude), or when
+// its transformed season is beyond the accepted magnitudes (check_transformed_season).
 void climate_of_point(int k, RunState &st, const RunSettings &rs, InputLists &lists, TestRun &run,
                       TestState &ts, PointState &pt, PointClimate &pc);
 

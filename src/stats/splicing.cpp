@@ -16,7 +16,6 @@ namespace vok {
 
 namespace {
 
-constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
 // Missing code of a spliced series.
 constexpr float spliced_missing = -99.99f;
 // A year of nest 1 outside a later nest's period: the value enters the correlation as it is.
@@ -33,8 +32,15 @@ constexpr std::string_view fmt_header =
     "('     Nest     Nest Period    Correlation    Nyrs     R1      R2    ',"
     "'Neff    T-Stat     Prob')";
 constexpr std::string_view fmt_row = "(i5,' vs',i2,i8,i7,f12.3,a1,i10,2f8.3,i7,f10.3,f11.6)";
-// The same row when the effective sample size is undefined: "NaN" in its seven columns.
-constexpr std::string_view fmt_row_nan = "(i5,' vs',i2,i8,i7,f12.3,a1,i10,2f8.3,a7,f10.3,f11.6)";
+// The same row when the effective sample size is undefined: the missing code in its seven
+// columns.
+constexpr std::string_view fmt_row_missing =
+    "(i5,' vs',i2,i8,i7,f12.3,a1,i10,2f8.3,f7.2,f10.3,f11.6)";
+// Missing code of a statistic of the nest-screen report that is undefined or infinite.
+constexpr float screen_missing = -9.99f;
+
+// x, or the missing code when x is not finite.
+float shown(float x) { return std::isfinite(x) ? x : screen_missing; }
 
 // Series buffers of the correlation routines, kept between calls and only ever grown.
 struct Series {
@@ -127,7 +133,9 @@ void splice(Mat<float> &table, std::span<float> spliced, const YearTable &years,
 // In: table (columns 1..nnest, nest 1 first), years, nnest, rmin, grid_point, unit.
 // Out: mask(1..nnest); the report lines on unit.
 // Never fails. A constant series makes r (linreg) and its lag-1 autocorrelation NaN; a
-// NaN R1 counts as 0, a NaN R2 leaves Neff undefined (printed "NaN") and so Prob (NaN).
+// NaN R1 counts as 0, a NaN R2 leaves Neff undefined and so Prob. A correlation of
+// magnitude 1 makes T infinite, with Prob 0 (when Neff - 2 is at least 1). A statistic
+// that is undefined or infinite is printed as the missing code -9.99.
 // Method: Pearson r of nest 1 (A) and nest k (B) over nest 1's N years; the effective
 // sample size Neff = N (1 - R1 R2) / (1 + R1 R2) from the lag-1 autocorrelations (negative
 // ones taken as 0); T = r / sqrt((1 - r^2) / (N - 2)) with N, tested as a two-tailed t with
@@ -162,15 +170,20 @@ void nestcor(const Mat<float> &table, const YearTable &years, int nnest, Vec<int
     float r, intercept, slope;
     linreg(a, b, n, r, intercept, slope);
     const std::string_view flag = !(rmin > r) ? "*" : " ";
-    const float t = r / std::sqrt((1.0f - r * r) / static_cast<float>(n - 2));
+    // A correlation of magnitude 1 (identical nests; beyond 1 only by rounding) has an
+    // infinite T, whose probability is 0.
+    const float spread = 1.0f - r * r;
+    const float t = spread > 0.0f || std::isnan(r)
+                        ? r / std::sqrt(spread / static_cast<float>(n - 2))
+                        : std::copysign(std::numeric_limits<float>::infinity(), r);
     if (std::isnan(neff)) {
-      rl::write(unit, fmt_row_nan, k, 1, years.first(k), years.last(k), r, flag, n, r1, r2, "NaN",
-                t, fnan);
+      rl::write(unit, fmt_row_missing, k, 1, years.first(k), years.last(k), shown(r), flag, n, r1,
+                shown(r2), screen_missing, shown(t), screen_missing);
     } else {
       const int ineff = static_cast<int>(neff);
-      const float prob = probst(2, t, ineff - 2, 0);
-      rl::write(unit, fmt_row, k, 1, years.first(k), years.last(k), r, flag, n, r1, r2, ineff, t,
-                prob);
+      const float prob = std::isnan(t) ? screen_missing : probst(2, t, ineff - 2, 0);
+      rl::write(unit, fmt_row, k, 1, years.first(k), years.last(k), shown(r), flag, n, r1,
+                shown(r2), ineff, shown(t), prob);
     }
     if (!(r >= rmin))
       mask(k) = 0;

@@ -31,8 +31,9 @@ void splice(Mat<float> &table, std::span<float> spliced, const YearTable &years,
 // rmin (the minimum acceptable correlation between nests), grid_point (printed only),
 // unit. Out: mask(1..nnest): 1 keep, 0 when the correlation is not at least rmin
 // (mask(1) = 1).
-// Never fails; nnest < 1 writes nothing. Statistics that cannot be formed (a constant
-// series, too few years) are NaN; an undefined effective sample size is printed "NaN".
+// Never fails; nnest < 1 writes nothing. A statistic that cannot be formed (a constant
+// series) or is infinite (the T of a correlation of magnitude 1) is printed as the missing
+// code -9.99.
 void nestcor(const Mat<float> &table, const YearTable &years, int nnest, Vec<int> &mask, float rmin,
              int grid_point, int unit);
 

@@ -583,40 +583,61 @@ TEST_F(Climate, ShapeOfAStronglySkewedSeasonIsWrittenInFull) {
 // tables' three decimals still show two significant digits, to 1e15, what single precision
 // carries through the statistics. A block beyond them stops the run (validation) with the
 // climate field file, the grid point, the largest magnitude and the bounds, asking for other
-// units; a block of zeros is left to the later checks. A season transformed with its chosen
-// power is held to what the statistics carry, 1e-12 to 1e15, and its stop names the power.
-TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
+// units; a block of zeros is left to the later checks. A season as formed (or a month's
+// series in a "MON" run) is held to the lower bound only, the same 1e-2: its upper bound
+// follows from the block's. A season transformed with its chosen power is held to 1e-2 to
+// 1e15 again, and its stop names the power.
+TEST(ClimateMagnitude, BlocksAndSeasonsBeyondTheBoundsStop) {
+  enum Kind { block, season, month, transformed };
   struct Case {
     float largest;     // placed at year 3, month 7 (negated in a block); the others 1e-3 of it
-    float power;       // 0: a raw block; else a season transformed with this power
+    Kind kind;         //
+    float power;       // of a transformed season
     const char *shown; // the magnitude in the message; nullptr: the run goes on
   };
   constexpr float log_power = 0.0499999709f; // the logarithm, as the search forms it
   const Case cases[] = {
-      {1.0e15f, 0.0f, nullptr},       {1.0e-2f, 0.0f, nullptr},
-      {0.0f, 0.0f, nullptr},          {1.01e15f, 0.0f, "1.010E+15"},
-      {9.9e-3f, 0.0f, "9.900E-03"},   {1.0e-6f, 0.0f, "1.000E-06"},
-      {1.648e21f, 0.0f, "1.648E+21"}, {1.0e15f, 2.0f, nullptr},
-      {1.0e-2f, 0.35f, nullptr},      {0.0f, 2.0f, nullptr},
-      {4.612e22f, 2.0f, "4.612E+22"}, {9.9e-3f, 0.35f, "9.900E-03"},
-      {5.76e-4f, 2.0f, "5.760E-04"},  {1.5e15f, log_power, "1.500E+15"},
+      {1.0e15f, block, 0.0f, nullptr},
+      {1.0e-2f, block, 0.0f, nullptr},
+      {0.0f, block, 0.0f, nullptr},
+      {1.01e15f, block, 0.0f, "1.010E+15"},
+      {9.9e-3f, block, 0.0f, "9.900E-03"},
+      {1.0e-6f, block, 0.0f, "1.000E-06"},
+      {1.648e21f, block, 0.0f, "1.648E+21"},
+      {1.0e-2f, season, 0.0f, nullptr},
+      {0.0f, season, 0.0f, nullptr},
+      {2.4e16f, season, 0.0f, nullptr},
+      {3.6e-3f, season, 0.0f, "3.600E-03"},
+      {9.9e-3f, month, 0.0f, "9.900E-03"},
+      {1.0e-2f, month, 0.0f, nullptr},
+      {1.0e15f, transformed, 2.0f, nullptr},
+      {1.0e-2f, transformed, 0.35f, nullptr},
+      {0.0f, transformed, 2.0f, nullptr},
+      {4.612e22f, transformed, 2.0f, "4.612E+22"},
+      {9.9e-3f, transformed, 0.35f, "9.900E-03"},
+      {5.76e-4f, transformed, 2.0f, "5.760E-04"},
+      {1.5e15f, transformed, log_power, "1.500E+15"},
   };
   vok::test::ScratchDir dir;
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.largest << " power " << c.power);
+    SCOPED_TRACE(testing::Message() << c.largest << " kind " << c.kind << " power " << c.power);
     vok::test::ConsoleCapture con;
     ASSERT_TRUE(
         vok::rl::open(vok::units::climate, dir.file("field.txt"), vok::rl::Status::unknown));
     std::optional<EndKind> end;
     try {
-      if (c.power == 0.0f) {
-        vok::Mat<float> block(5, 13, 0.001f * c.largest);
-        block(3, 7) = -c.largest;
-        vok::check_climate_magnitude(block, 5, 4);
+      if (c.kind == block) {
+        vok::Mat<float> b(5, 13, 0.001f * c.largest);
+        b(3, 7) = -c.largest;
+        vok::check_climate_magnitude(b, 5, 4);
       } else {
-        vok::Vec<float> season(5, 0.001f * c.largest);
-        season(3) = c.largest;
-        vok::check_transformed_season(season, 5, 4, c.power);
+        vok::Vec<float> s(5, 0.001f * c.largest);
+        s(3) = c.largest;
+        if (c.kind == transformed)
+          vok::check_transformed_season(s, 5, 4, c.power);
+        else
+          vok::check_season_magnitude(s.data(), 5, 4, c.kind == season ? "season" : "month",
+                                      c.kind == season ? "JJA" : "JUL");
       }
     } catch (const vok::RunEnd &e) {
       end = e.kind;
@@ -629,25 +650,39 @@ TEST(ClimateMagnitude, BlocksAndTransformedSeasonsBeyondTheBoundsStop) {
     }
     EXPECT_EQ(end, EndKind::validation);
     const std::string head =
-        " ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") + "\n > Grid point 4: ";
+        "\n ERROR IN CLIMATE FIELD FILE: " + dir.file("field.txt") + "\n > Grid point 4: ";
     const std::string power = c.power == 2.0f    ? "2.000"
                               : c.power == 0.35f ? "0.350"
                                                  : "0.050 (the natural logarithm)";
-    const std::string want =
-        c.power == 0.0f
-            ? head + "the largest magnitude of its values is " + c.shown +
-                  ".\n > The program takes magnitudes of 1.0E-02 to 1.0E+15: the result tables "
-                  "show\n > two significant digits from 1.0E-02 on, and the statistics, in "
-                  "single precision, carry them up to 1.0E+15.\n > Rescale the climate field "
-                  "(for example into other units). Fix it!\n"
-            : head + "its season, transformed with the chosen power " + power +
-                  ", has a largest magnitude of " + c.shown +
-                  ".\n > The program takes transformed seasons of 1.0E-02 to 1.0E+15: the "
-                  "result tables\n > show two significant digits from 1.0E-02 on, and the "
-                  "statistics, in single precision,\n > carry them up to 1.0E+15. Rescale the "
-                  "climate field (for example into other\n > units), or turn the power "
-                  "transformation off. Fix it!\n";
-    EXPECT_NE(con.text().find(want), std::string::npos) << con.text() << "\n" << want;
+    const std::string seasonal = c.kind == season ? "season" : "month";
+    std::string want;
+    switch (c.kind) {
+    case block:
+      want = head + "the largest magnitude of its values is " + c.shown +
+             ".\n > The program takes magnitudes of 1.0E-02 to 1.0E+15: the result tables "
+             "show\n > two significant digits from 1.0E-02 on, and the statistics, in "
+             "single precision, carry them up to 1.0E+15.\n > Rescale the climate field "
+             "(for example into other units). Fix it!\n";
+      break;
+    case season:
+    case month:
+      want = head + "its " + seasonal + (c.kind == season ? " JJA" : " JUL") +
+             " has a largest magnitude of " + c.shown + ".\n > The program takes " + seasonal +
+             "s of 1.0E-02 and more: the result tables show\n > two significant digits from "
+             "1.0E-02 on.\n > Rescale the climate field (for example into other units). Fix "
+             "it!\n";
+      break;
+    case transformed:
+      want = head + "its season, transformed with the chosen power " + power +
+             ", has a largest magnitude of " + c.shown +
+             ".\n > The program takes transformed seasons of 1.0E-02 to 1.0E+15: the "
+             "result tables\n > show two significant digits from 1.0E-02 on, and the "
+             "statistics, in single precision,\n > carry them up to 1.0E+15. Rescale the "
+             "climate field (for example into other\n > units), or turn the power "
+             "transformation off. Fix it!\n";
+      break;
+    }
+    EXPECT_EQ(con.text(), want);
   }
 }
 

@@ -16,7 +16,10 @@ independent of the program:
 - T = r / sqrt((1 - r^2) / (N - 2));
 - Prob: the two-tailed t probability with Neff - 2 degrees of freedom from the independent
   transcription of the program's approximation in probability_oracle.py; scipy's exact
-  2 * t.sf only bounds its error (printed as a comment).
+  2 * t.sf only bounds its error (printed as a comment);
+- a correlation of magnitude 1 in single precision has an infinite T, whose probability is
+  0; a statistic that is undefined (a constant nest) or infinite is written as the missing
+  code -9.99, and so is the probability of an undefined T or Neff.
 The lines themselves are written by gfortran under the record formats, so the test compares
 whole records: layout from gfortran, numbers from numpy.
 """
@@ -54,6 +57,14 @@ def signal(phi):
     return out
 
 
+MISSING = -9.99  # a statistic that is undefined or infinite
+
+
+def shown(x):
+    """x as the report writes it: the missing code when it is not finite."""
+    return x if math.isfinite(x) else MISSING
+
+
 def nest_values(sig, k, c, first, last, flip=False):
     v = [sig[y] + f32(c) * noise(y, k) for y in range(first, last + 1)]
     v = np.array(v, dtype=f32)
@@ -89,14 +100,19 @@ def report(gp, rmin, years, cols):
         else:
             r = float(np.corrcoef(A.astype(np.float64), B.astype(np.float64))[0, 1])
         flag = "*" if not rmin > r else " "
-        T = r / math.sqrt((1 - r * r) / (N - 2)) if not math.isnan(r) else math.nan
+        if math.isnan(r):
+            T = math.nan
+        elif abs(f32(r)) >= 1:
+            T = math.copysign(math.inf, r)
+        else:
+            T = r / math.sqrt((1 - r * r) / (N - 2))
         if math.isnan(R2):
-            neff, prob, exact = None, math.nan, math.nan
+            neff, prob, exact = None, MISSING, math.nan
         else:
             q = N * (1 - R1 * R2) / (1 + R1 * R2)
             assert abs(q - round(q)) > 1e-3 or R1 * R2 == 0, q
             neff = int(q)
-            prob = float(probst(2, T, neff - 2, 0))
+            prob = MISSING if math.isnan(T) else float(probst(2, T, neff - 2, 0))
             exact = 2 * stats.t.sf(abs(T), neff - 2)
         if not r >= rmin:
             mask[k - 1] = 0
@@ -124,7 +140,7 @@ program lines
   do i = 1, nrows
     read(*,*) k, f, l, r, flag, n, r1, r2, neff, t, p
     if (neff < -1000) then
-      write(*,105) k, 1, f, l, r, flag, n, r1, r2, 'NaN', t, p
+      write(*,105) k, 1, f, l, r, flag, n, r1, r2, -9.99, t, p
     else
       write(*,104) k, 1, f, l, r, flag, n, r1, r2, neff, t, p
     end if
@@ -136,7 +152,7 @@ program lines
 103 format('     Nest     Nest Period    Correlation    Nyrs     R1      R2    ', &
            'Neff    T-Stat     Prob')
 104 format(i5,' vs',i2,i8,i7,f12.3,a1,i10,2f8.3,i7,f10.3,f11.6)
-105 format(i5,' vs',i2,i8,i7,f12.3,a1,i10,2f8.3,a7,f10.3,f11.6)
+105 format(i5,' vs',i2,i8,i7,f12.3,a1,i10,2f8.3,f7.2,f10.3,f11.6)
 106 format(1x,'Grid point: ',i5,3x,'Final NestMask: ',30i2/(37x,30i2))
 end program
 """
@@ -150,8 +166,8 @@ def fortran_lines(rep, exe):
            " ".join("1" for _ in rep["mask"]), " ".join(str(m) for m in rep["mask"])]
     for w in rep["rows"]:
         inp.append("%d %d %d %s '%s' %d %s %s %d %s %s" % (
-            w["k"], w["F"], w["L"], num(w["r"]), w["flag"], w["N"], num(w["R1"]),
-            num(w["R2"]), -9999 if w["neff"] is None else w["neff"], num(w["T"]),
+            w["k"], w["F"], w["L"], num(shown(w["r"])), w["flag"], w["N"], num(w["R1"]),
+            num(shown(w["R2"])), -9999 if w["neff"] is None else w["neff"], num(shown(w["T"])),
             num(w["prob"])))
     out = subprocess.run([exe], input="\n".join(inp) + "\n", capture_output=True, text=True,
                          check=True).stdout
@@ -209,6 +225,14 @@ def run(tmp):
     c2 = np.array([f32(2.5)] * 50, dtype=f32)
     rep = report(9, 0.4, years, [c1, c2])
     cxx_lines("constant_lines", fortran_lines(rep, exe))
+
+    # Later nests that repeat nest 1 over its years, as they are and negated: r = 1 and -1,
+    # T infinite.
+    years = [(1970, 1989), (1940, 1989), (1940, 1989)]
+    c2 = np.concatenate([nest_values(sig, 2, 0.3, 1940, 1969), c1])
+    c3 = np.concatenate([nest_values(sig, 3, 0.3, 1940, 1969), -c1])
+    rep = report(9, 0.4, years, [c1, c2, c3])
+    cxx_lines("repeated_lines", fortran_lines(rep, exe))
 
     # Mask blocks with 30 and 31 nests (nest k from 1950 - 5 (k - 1) to 1989; every seventh
     # nest is the negated signal and falls below the threshold).

@@ -126,11 +126,12 @@ const std::map<std::string, std::size_t> before_rmse = {
     {"mod1_stat.txt", 6 + 8 + 5 * 8},
     {"mod2_stat.txt", 12 + 7 + 8 + 2 + 3 + 5 + 18 + 25 + 7 + 8 + 5 + 14 + 16}};
 
-Outcome run_scaled(int k, bool power, bool monthly, float &largest, bool skewed = false) {
+// A run of the example network with the climate field `climate` (under (1x,i4,12e16.8)).
+Outcome run_field(const std::string &climate, bool power, bool monthly) {
   ScratchDir dir;
   for (const char *f : {"SY.crns", "coords.txt", "headers.txt"})
     fs::copy_file(network / f, dir / f);
-  write_file(dir / "climate.txt", scaled_climate(k, largest, skewed));
+  write_file(dir / "climate.txt", climate);
   write_file(dir / "params.txt", params(power, monthly));
   const vok::test::RunResult r = run_program(VOK_BOOT_EXE, dir, read_file(network / "answers.txt"));
   Outcome o;
@@ -151,6 +152,10 @@ Outcome run_scaled(int k, bool power, bool monthly, float &largest, bool skewed 
   const std::string run_part = r.out.substr(std::min(r.out.find("Test:   1"), r.out.size()));
   EXPECT_EQ(run_part.find("**"), run_part.find("*** Exit")) << run_part;
   return o;
+}
+
+Outcome run_scaled(int k, bool power, bool monthly, float &largest, bool skewed = false) {
+  return run_field(scaled_climate(k, largest, skewed), power, monthly);
 }
 
 // The run `o` of a field times 2^k against the run `ref` of the field itself: the listing and
@@ -229,6 +234,110 @@ TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
       continue;
     }
     expect_scaled(o, reference.at({c.power, c.monthly}), c.k);
+  }
+}
+
+// The example's climate field with every value v of month m (1..12) of block b (1..4) as
+// value(b, m, v), written under (1x,i4,12e16.8) so that it reads back exactly.
+template <class Value> std::string edited_climate(const Value &value) {
+  std::istringstream in(read_file(network / "climate.txt"));
+  std::string out;
+  int block = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("GP", 0) == 0) {
+      ++block;
+      out += line + "\n";
+      continue;
+    }
+    out += line.substr(0, 5);
+    for (int m = 1; m <= 12; ++m) {
+      const std::size_t at = 5 + 7 * static_cast<std::size_t>(m - 1);
+      out += e16_8(value(block, m, std::strtof(line.substr(at, 7).c_str(), nullptr)));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A season the result tables cannot show stops the run, as a block does: the example network
+// with June to August made a dry season in metres (0.0006 to 0.0036, every other month its
+// value times 0.005, to 0.45, so that the block passes), in its JJA run and in its "MON" run,
+// where June is the first month too small. In millimetres the same field runs. A season of
+// zeros (grid point 2's June to August) is left to the constant-predictand check: the point
+// is not reconstructed, the others are.
+TEST(ClimateUnits, SeasonsTheTablesCannotShowStop) {
+  struct Case {
+    const char *what;
+    double scale; // of the dry field; 0: the example with grid point 2's June to August at 0
+    bool monthly;
+    const char *stops; // the season or month named when the run stops; nullptr: it runs
+  };
+  const Case cases[] = {
+      {"a dry season in metres", 1.0, false, "season JJA"},
+      {"a dry season in metres, MON", 1.0, true, "month JUN"},
+      {"a dry season in millimetres", 1000.0, false, nullptr},
+      {"a season of zeros at grid point 2", 0.0, false, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string field = edited_climate([&](int block, int m, float v) {
+      const bool summer = m >= 6 && m <= 8;
+      if (c.scale == 0.0)
+        return block == 2 && summer ? 0.0f : v;
+      const double dry = summer ? 0.0006 + 0.003 * std::fmod(static_cast<double>(v), 10.0) / 10.0
+                                : 0.005 * static_cast<double>(v);
+      return static_cast<float>(dry * c.scale);
+    });
+    const Outcome o = run_field(field, false, c.monthly);
+    if (c.stops == nullptr) {
+      ASSERT_EQ(o.status, 0) << o.console;
+      const std::vector<std::string> &model = o.lines.at("mod_stat.txt");
+      for (int g = 1; g <= 4; ++g) {
+        const bool constant = c.scale == 0.0 && g == 2;
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "\n GRID POINT%6d JJA: PREDICTAND CONSTANT OVER THE CALIBRATION PERIOD  1926"
+                      "  2000, NOT RECONSTRUCTED\n",
+                      g);
+        EXPECT_EQ(o.console.find(line) != std::string::npos, constant) << g;
+        const bool has_lines = std::any_of(model.begin() + 1, model.end(), [&](const auto &l) {
+          return std::atoi(l.substr(0, 6).c_str()) == g;
+        });
+        EXPECT_NE(has_lines, constant) << g;
+      }
+      continue;
+    }
+    // The largest magnitude of grid point 1's June to August mean, or of its June, as the
+    // program forms them from the values it reads.
+    std::istringstream in(field);
+    float largest = 0.0f;
+    int block = 0;
+    for (std::string line; std::getline(in, line) && block <= 1;) {
+      if (line.rfind("GP", 0) == 0) {
+        ++block;
+        continue;
+      }
+      float month[13] = {};
+      for (int m = 6; m <= 8; ++m)
+        month[m] =
+            std::strtof(line.substr(5 + 16 * static_cast<std::size_t>(m - 1), 16).c_str(), nullptr);
+      largest = std::max(largest, c.monthly ? month[6] : (month[6] + month[7] + month[8]) / 3.0f);
+    }
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.3E", static_cast<double>(largest));
+    const std::string kind = std::string(c.stops).substr(0, std::string(c.stops).find(' '));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.console.find("\n ERROR IN CLIMATE FIELD FILE: climate.txt\n > Grid point 1: its " +
+                             std::string(c.stops) + " has a largest magnitude of " + shown +
+                             ".\n > The program takes " + kind +
+                             "s of 1.0E-02 and more: the result tables show\n > two significant "
+                             "digits from 1.0E-02 on.\n > Rescale the climate field (for example "
+                             "into other units). Fix it!\n"),
+              std::string::npos)
+        << o.console;
+    EXPECT_EQ(o.lines.at("mod_stat.txt").size(), 1u) << "a header line only";
   }
 }
 

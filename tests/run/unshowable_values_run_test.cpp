@@ -1,10 +1,11 @@
 // Whole runs of the example network (examples/network, NBOOT 0) with accepted values whose
 // statistics outgrow the run listing's columns or single precision: a long low-pass of the
-// tree rings and climate (HPLP), and one July value of grid point 1 far above the others.
-// No listing or result field may print asterisks, and no statistic may be infinite or
-// undefined ("NaN" stands in the statistics file for a missing or insignificant value on
-// purpose). A grid point whose statistics cannot be formed is abandoned with a message, and
-// leaves the other points' results as they are without it.
+// tree rings and climate (HPLP), one July value of grid point 1 far above the others, a
+// season that is constant at one point, and a verification period of one year. No listing or
+// result field may print asterisks, and no statistic may be infinite or undefined ("NaN"
+// stands in the statistics file for a missing or insignificant value on purpose): where one
+// is, the file's missing code stands. A grid point whose statistics cannot be formed is
+// abandoned with a message, and leaves the other points' results as they are without it.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vok::test::count_of;
 using vok::test::read_file;
 using vok::test::run_program;
 using vok::test::ScratchDir;
@@ -42,15 +44,28 @@ std::string climate_with(int point, int month, const std::string &value) {
   return text;
 }
 
-// The same for the July value of grid point 1 (`july` empty: the file as it is).
-std::string climate_with_july(const std::string &july) {
-  return july.empty() ? read_file(example / "climate.txt") : climate_with(1, 7, july);
+// The same for the July value of grid point 1 (`july` empty: the file as it is), and with
+// June to August of grid point `constant` (when not 0) at 50 in every year.
+std::string climate_with_july(const std::string &july, int constant = 0) {
+  std::string text = july.empty() ? read_file(example / "climate.txt") : climate_with(1, 7, july);
+  int block = 0;
+  for (std::size_t at = 0; constant != 0 && at < text.size(); at = text.find('\n', at) + 1) {
+    if (text.compare(at, 2, "GP") == 0)
+      ++block;
+    else if (block == constant)
+      text.replace(at + 5 + 7 * 5, 21, "  50.00  50.00  50.00");
+  }
+  return text;
 }
 
-// The example's parameter file with HPLP and NBOOT set, and for `monthly` the season code
-// "MON" (the letters "MON" before the months, all three flagged).
-std::string params_with(int hplp, int nboot = 0, bool monthly = false) {
+// The example's parameter file with HPLP and NBOOT set, when given the verification period,
+// and for `monthly` the season code "MON" (the letters "MON" before the months, all three
+// flagged).
+std::string params_with(int hplp, int nboot = 0, bool monthly = false,
+                        const std::string &verification = "") {
   std::string text = read_file(example / "params.txt");
+  if (!verification.empty())
+    text.replace(text.find("1851 1925 "), 9, verification);
   const std::size_t at = text.find("\nPDSI ");
   char line[128];
   std::snprintf(line, sizeof line, "%-4s%7d%5d%7d%6d%6d%7d%7d%7d%7d%7d%8.3f%7d%8d", "PDSI", 100, 12,
@@ -155,11 +170,16 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
     std::string july;
     bool widens;             // some listing value needs a widened field
     std::set<int> abandoned; // grid points abandoned; -1: not fixed, only consistent
+    int constant = 0;        // a grid point whose season is constant: not reconstructed
+    std::string verification = "";
+    int missing_ratios = 0; // variance-test lines whose FRATIO and PROB have no value
   } cases[] = {
       {"ordinary", 0, "", false, {}},
       {"HPLP -500 (CVRE)", -500, "", true, {}},
       {"HPLP -2000 (TSTAT)", -2000, "", true, {-1}},
       {"HPLP -99999", -99999, "", true, {-1}},
+      {"HPLP -99999, the season of point 2 constant", -99999, "", true, {-1}, 2, "", 1},
+      {"a verification period of one year", 0, "", false, {1, 2, 3, 4}, 0, "1851 1851", 4},
       {"July 1950 of point 1 at 1e6", 0, "1.0E+06", true, {}},
       {"July 1950 of point 1 at 1e10", 0, "1.0E+10", true, {}},
       {"July 1950 of point 1 at 1e12", 0, "1.0E+12", false, {1}},
@@ -170,8 +190,8 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
     ScratchDir dir;
     for (const char *f : {"SY.crns", "coords.txt", "headers.txt"})
       fs::copy_file(example / f, dir / f);
-    write_file(dir / "climate.txt", climate_with_july(c.july));
-    write_file(dir / "params.txt", params_with(c.hplp));
+    write_file(dir / "climate.txt", climate_with_july(c.july, c.constant));
+    write_file(dir / "params.txt", params_with(c.hplp, 0, false, c.verification));
     const auto r = run_program(VOK_BOOT_EXE, dir, read_file(example / "answers.txt"));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string pre = c.hplp < 0 ? prefix + "lp_" : prefix;
@@ -190,15 +210,6 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
           for (std::size_t at = l.find("NaN"); at != std::string::npos; at = l.find("NaN", at + 1))
             EXPECT_TRUE(at >= 3 && l.compare(at - 3, 3, "   ") == 0) << l;
         EXPECT_EQ(text.find("Inf"), std::string::npos) << name;
-      } else if (name.ends_with("nest_screen.txt")) {
-        // Left open: two nests whose reconstructions correlate at 1 in single precision
-        // (identical nests do so in any run) print their T-Stat as "Infinity" or "NaN";
-        // nothing else may be infinite.
-        for (const std::string &l : split_crlf(text)) {
-          if (std::regex_search(l, not_finite)) {
-            EXPECT_NE(l.find("1.000*"), std::string::npos) << l;
-          }
-        }
       } else {
         EXPECT_FALSE(std::regex_search(text, not_finite)) << name;
       }
@@ -212,7 +223,8 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
     EXPECT_EQ(widened > 0, c.widens) << widened << " widened values";
 
     // A point is abandoned, with the message on the console and in the listing, or has its
-    // lines in the model-statistics file, never both.
+    // lines in the model-statistics file, never both; a point whose season is constant has
+    // neither, and the console says that it is not reconstructed.
     const std::vector<std::string> model = split_crlf(read_file(dir / (pre + "mod_stat.txt")));
     std::set<int> abandoned;
     for (int g = 1; g <= 4; ++g) {
@@ -224,16 +236,19 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
         in_listing = in_listing ||
                      (l.rfind("   ==> STATISTICS NOT FINITE IN NEST", 0) == 0 && l.ends_with(tail));
       EXPECT_EQ(on_console, in_listing) << g;
+      std::snprintf(tail, sizeof tail, "GRID POINT%6d JJA: PREDICTAND CONSTANT", g);
+      const bool constant = g == c.constant;
+      EXPECT_EQ(count_of(r.out, tail), constant ? 1 : 0) << g;
       bool has_lines = false;
       for (std::size_t i = 1; i < model.size(); ++i)
         has_lines = has_lines || std::atoi(model[i].substr(0, 6).c_str()) == g;
-      EXPECT_NE(has_lines, on_console) << g;
+      EXPECT_NE(has_lines, on_console || constant) << g;
       EXPECT_NE(
           fs::exists(dir / ("GP#" + std::to_string(g) + "_" + (g <= 2 ? "40.00N_" : "41.50N_") +
                             (g % 2 == 1 ? "110.00W" : "108.50W") + "_JJA_PDSI_00100_012_" +
                             (c.hplp < 0 ? "90cl_1.00wgt_noAR_lp_recon.txt"
                                         : "90cl_1.00wgt_noAR_recon.txt"))),
-          on_console)
+          on_console || constant)
           << g;
       if (on_console)
         abandoned.insert(g);
@@ -248,11 +263,16 @@ TEST(UnshowableValuesRun, WidenedInTheListingOrThePointAbandoned) {
     for (std::size_t i = 0; i < model.size(); ++i)
       if (i == 0 || std::atoi(model[i].substr(0, 6).c_str()) != 1)
         others.push_back(model[i]);
-    if (c.hplp == 0 && c.july.empty()) {
+    if (std::string(c.what) == "ordinary") {
       ordinary_model_lines = others;
-    } else if (c.hplp == 0) {
+    } else if (c.hplp == 0 && !c.july.empty()) {
       EXPECT_EQ(others, ordinary_model_lines);
     }
+
+    // The variance-test file: a ratio of two zero variances (a constant season) or with a
+    // variance of one year, and its probability, take the missing code.
+    EXPECT_EQ(count_of(read_file(dir / "climate_Stats.txt"), "   -9.990  -9.9900\r\n"),
+              c.missing_ratios);
   }
 }
 

@@ -252,26 +252,58 @@ TEST(Nestcor, ReportAgainstOracle) {
   }
 }
 
-TEST(Nestcor, ConstantNestGivesUndefinedStatisticsAndIsDropped) {
-  const std::vector<Nest> nests = {{1970, 1989, 0.3f}, {1940, 1989, 0.0f}};
-  Mat<float> t = nest_table(signal(0.6f), nests);
-  for (int i = 1; i <= 50; ++i)
-    t(i, 2) = 2.5f;
-  Vec<int> mask(2, -1);
-  const auto lines =
-      unit_records(69, [&] { vok::nestcor(t, year_table(periods(nests)), 2, mask, 0.4f, 9, 69); });
-  const std::vector<std::string> expect = {
-      "",
-      " Grid point:     9   First NestMask:  1 1",
-      " Correlation threshold between nest #1 and the rest:  0.40",
-      " Correlations of nest #1 with all the rest:",
-      header,
-      "    2 vs 1    1940   1989         NaN*        20   0.359     NaN    NaN       NaN        "
-      "NaN",
-      " Grid point:     9   Final NestMask:  1 0",
+// Statistics that are undefined or infinite take the missing code -9.99: a later nest that
+// is constant over nest 1's years (r, R2, Neff, T and Prob undefined; the NaN r is flagged
+// and dropped), and later nests that repeat nest 1 over its years, as they are and negated
+// (r = 1 and -1: T infinite, Prob 0).
+TEST(Nestcor, UndefinedOrInfiniteStatisticsTakeTheMissingCode) {
+  struct Case {
+    const char *name;
+    std::vector<Nest> nests;
+    bool constant; // the later nest is 2.5 throughout; else the later nests repeat nest 1
+    std::vector<int> mask;
+    std::vector<std::string> rows;
   };
-  EXPECT_EQ(lines, expect);
-  EXPECT_EQ(mask(2), 0);
+  const std::vector<Case> cases = {
+      {"a constant nest",
+       {{1970, 1989, 0.3f}, {1940, 1989, 0.0f}},
+       true,
+       {1, 0},
+       {"    2 vs 1    1940   1989      -9.990*        20   0.359  -9.990  -9.99    -9.990  "
+        "-9.990000"}},
+      {"nest 1 repeated and negated",
+       {{1970, 1989, 0.3f}, {1940, 1989, 0.3f}, {1940, 1989, 0.3f}},
+       false,
+       {1, 1, 0},
+       {"    2 vs 1    1940   1989       1.000*        20   0.359   0.359     15    -9.990   "
+        "0.000000",
+        "    3 vs 1    1940   1989      -1.000         20   0.359   0.359     15    -9.990   "
+        "0.000000"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int nn = static_cast<int>(c.nests.size());
+    Mat<float> t = nest_table(signal(0.6f), c.nests);
+    for (int k = 2; k <= nn; ++k)
+      for (int i = 1; i <= 50; ++i) // nest 1's years, from 1970, are rows 31..50 of the others
+        if (c.constant)
+          t(i, k) = 2.5f;
+        else if (i > 30)
+          t(i, k) = k == 2 ? t(i - 30, 1) : -t(i - 30, 1);
+    Vec<int> mask(nn, -1);
+    const auto lines = unit_records(
+        69, [&] { vok::nestcor(t, year_table(periods(c.nests)), nn, mask, 0.4f, 9, 69); });
+    std::vector<std::string> expect = {
+        "", " Grid point:     9   First NestMask:  1 1" + std::string(nn == 3 ? " 1" : ""),
+        " Correlation threshold between nest #1 and the rest:  0.40",
+        " Correlations of nest #1 with all the rest:", header};
+    expect.insert(expect.end(), c.rows.begin(), c.rows.end());
+    expect.push_back(" Grid point:     9   Final NestMask:  1 " +
+                     std::string(nn == 3 ? "1 0" : "0"));
+    EXPECT_EQ(lines, expect);
+    for (int k = 1; k <= nn; ++k)
+      EXPECT_EQ(mask(k), c.mask[static_cast<std::size_t>(k - 1)]) << k;
+  }
 }
 
 TEST(Nestcor, CorrelationEqualToTheMinimumIsFlaggedAndKept) {
