@@ -239,6 +239,34 @@ std::string field_at(const std::string &rec, std::size_t pos, int w) {
 
 void set_char(const CharVar &cv, std::string_view text) { *cv.s = fixlen(text, cv.len); }
 
+// A numeric field of signs, a decimal point and blanks only, at least one of them: it reads
+// as 0 without holding a digit.
+bool sign_or_point_only(std::string_view f) {
+  bool any = false;
+  for (char c : f) {
+    if (c == ' ')
+      continue;
+    if (c != '+' && c != '-' && c != '.')
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+// How a field read within the record stands: blank, without a digit, or filled.
+FieldState state_of(std::string_view f, bool numeric) {
+  if (f.find_first_not_of(' ') == std::string_view::npos)
+    return FieldState::blank;
+  return numeric && sign_or_point_only(f) ? FieldState::no_digit : FieldState::filled;
+}
+
+// The items from the next on are left to a next record (a "/", or the format's end).
+void leave_unreached(InState &st) {
+  if (st.states != nullptr)
+    for (std::size_t k = st.next; k < st.states->size(); ++k)
+      (*st.states)[k] = FieldState::unreached;
+}
+
 bool read_field(const FmtNode &n, const InItem &it, InState &st) {
   int w = n.w;
   if (n.kind == FmtNode::A && w < 0) {
@@ -250,9 +278,8 @@ bool read_field(const FmtNode &n, const InItem &it, InState &st) {
   std::string f = field_at(st.rec, st.pos, w);
   if (st.states != nullptr) {
     const bool beyond = st.pos + static_cast<std::size_t>(w) > st.rec.size();
-    (*st.states)[st.next] = beyond                                        ? FieldState::beyond
-                            : f.find_first_not_of(' ') == std::string::npos ? FieldState::blank
-                                                                          : FieldState::filled;
+    (*st.states)[st.next] =
+        beyond ? FieldState::beyond : state_of(f, n.kind == FmtNode::F || n.kind == FmtNode::E);
   }
   st.pos += static_cast<std::size_t>(w);
   switch (n.kind) {
@@ -341,6 +368,7 @@ bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
       st.pos = moved(n, st.pos);
       break;
     case FmtNode::Slash:
+      leave_unreached(st);
       for (int r = 0; r < n.rep; ++r)
         if (over_budget(st) || !next_record(st)) return true;
       break;
@@ -374,6 +402,7 @@ ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items
       g_last_error = "format " + std::string(fmt) + " has no data descriptor for its items";
       return {ReadStatus::error, st.assigned, static_cast<int>(st.rec.size())};
     }
+    leave_unreached(st);
     if (!next_record(st)) break;
     stopped = run_in(f->top, static_cast<std::size_t>(f->revert), st);
   }
@@ -404,7 +433,9 @@ public:
         if (slash_) return res;
       }
       --repeat_;
-      if (states_ != nullptr) (*states_)[k] = null_ ? FieldState::blank : FieldState::filled;
+      if (states_ != nullptr)
+        (*states_)[k] = null_ ? FieldState::blank
+                              : state_of(value_, !std::holds_alternative<CharVar>(items[k]));
       if (null_) continue;
       if (!assign(items[k])) {
         res.status = ReadStatus::error;

@@ -206,14 +206,19 @@ template <class... A> ReadResult iread(std::string_view text, std::string_view f
 
 // How the field of one item of a read stood in its record.
 enum class FieldState {
-  filled, // within the record, and not wholly blank
-  blank,  // within the record and wholly blank; list-directed: a null value
-  beyond, // reaching past the end of the record; list-directed: no value left in the record
+  filled,    // within the record, and not wholly blank
+  no_digit,  // within the record, a numeric field of a sign or a decimal point and blanks
+             // only ("-", "+.", " - "), read as 0; list-directed: such a value
+  blank,     // within the record and wholly blank; list-directed: a null value
+  beyond,    // reaching past the end of the record; list-directed: no value left in the record
+  unreached, // after the last data descriptor the format applies to the record: the format
+             // would read it from a next record (a "/" or the format's end)
 };
 // Internal read that also tells how the field of each item stood in the record `text`
-// (`states` is sized to the items; an item the read does not reach is `beyond`). A field
-// that starts within the record and ends past it is `beyond`: the record was cut inside it.
-// The values read are those of iread.
+// (`states` is sized to the items; an item the read does not reach otherwise, after an
+// error or a list-directed "/", is `beyond`). A field that starts within the record and
+// ends past it is `beyond`: the record was cut inside it. The values read are those of
+// iread.
 ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
                               const std::vector<InItem> &items, std::vector<FieldState> &states);
 template <class... A>
