@@ -82,11 +82,12 @@ std::string param_file_name() {
 std::string read_text(int n, int len) { return rl::fixlen(fixed_line(n), len); }
 
 // The start of a fixed line's comment beyond column `field`: a "!" in column 96, where the
-// dialogue writes it, or one after a blank; npos when there is none. A "!" straight after
-// other text is part of that text (a file name may hold one).
+// dialogue writes it, in the column just past the field (after a name that fills it), or
+// after a blank; npos when there is none. A "!" straight after other text beyond the field
+// is part of that text (a file name may hold one).
 std::size_t comment_start(const std::string &line, std::size_t field) {
   for (std::size_t i = line.find('!', field); i != std::string::npos; i = line.find('!', i + 1))
-    if (i == 95 || line[i - 1] == ' ')
+    if (i == 95 || i == field || line[i - 1] == ' ')
       return i;
   return std::string::npos;
 }
