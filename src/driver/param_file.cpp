@@ -186,12 +186,8 @@ void read_season(RunState &st, RunSettings &rs) {
   // A "!" starts the line's comment, which must not count as mask positions.
   if (const auto bang = rs.mask.find('!'); bang != std::string::npos)
     rs.mask.replace(bang, std::string::npos, rs.mask.size() - bang, ' ');
-  // Echoed with its control characters shown as "?", as a runtime parameters line is.
-  std::string row_shown = rs.letter_row;
-  for (char &c : row_shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      c = '?';
-  rl::write(rl::console_out, "(/1x,a)", row_shown);
+  // Echoed with its control characters in caret notation, as messages show them.
+  rl::write(rl::console_out, "(/1x,a)", caret_notation(rs.letter_row));
   std::vector<std::string> cols;
   for (char c : rs.mask)
     cols.emplace_back(1, c);

@@ -253,7 +253,8 @@ TEST_F(FixedLines, AcceptedValues) {
 }
 
 // Echoes of accepted values print every value in full: a field too narrow for it is
-// widened for that value alone, and values that fit keep their fields.
+// widened for that value alone, values that fit keep their fields, and a control character
+// is shown in caret notation.
 TEST_F(FixedLines, EchoesShowAcceptedValuesInFull) {
   struct Case {
     int line;
@@ -272,6 +273,8 @@ TEST_F(FixedLines, EchoesShowAcceptedValuesInFull) {
       {18, "9999", "\n Stabilized reconstruction variance using a 9999-yr spline.\n"},
       {18, "10000", "\n Stabilized reconstruction variance using a 10000-yr spline.\n"},
       {18, "2147483647", "\n Stabilized reconstruction variance using a 2147483647-yr spline.\n"},
+      // A control character outside the season's letters, in caret notation.
+      {10, std::string("JFMAMJJASOND") + '\x01' + "FMAMJJASOND", "\n JFMAMJJASOND^AFMAMJJASOND "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);
