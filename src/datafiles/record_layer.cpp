@@ -647,7 +647,7 @@ enum class Mode { none, reading, writing };
 
 struct UnitState {
   std::string name;
-  DirEntry entry;           // the entry a result file was created under (writable units)
+  DirEntry entry; // the entry a result file was created under (writable units)
   std::FILE *fp = nullptr;
   bool writable = false;
   Mode mode = Mode::none;
@@ -1119,7 +1119,8 @@ ReadResult read_text_record(std::string_view text, std::string_view fmt,
   return dispatch_read(
       fmt, items,
       [&](std::string &r) {
-        if (given) return -1;
+        if (given)
+          return -1;
         given = true;
         r = text;
         return 0;
