@@ -83,8 +83,9 @@ bool read_line(int unit, YearLine &line) {
 
 // A year line decoded under the climate format, and its first value field that the line
 // does not fill: one that lies beyond the end of the line (a line cut short; list-directed:
-// a value missing at its end) or is wholly blank (list-directed: a null value). Such a
-// field would read as 0, or keep an earlier value.
+// a value missing at its end), is wholly blank (list-directed: a null value), holds a sign
+// or a point but no digit (a mark for a missing value, "-"), or that the format does not
+// read from the line at all. Such a field would read as 0, or keep an earlier value.
 struct Decoded {
   bool read = false; // the year, and the values the line holds, read under the format
   int month = 0;     // first month whose field the line does not fill; 0: none
@@ -110,23 +111,37 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
 
 // The year line `line_no` of `where` ("grid point 4", "the first block"), of the year `year`,
 // does not fill the field of month d.month: its values would read as 0 or as earlier ones.
+// When the format itself stops short of that month, the format is at fault, not the line.
 [[noreturn]] void unfilled_field(int unit, std::string_view format, long long line_no,
                                  const std::string &where, int year, const YearLine &line,
                                  const Decoded &d) {
+  const std::string_view shown = format.substr(0, static_cast<std::size_t>(rl::len_trim(format)));
+  const std::string head = "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' (',a,"
+                           "', year ',a,'): ";
+  if (d.state == rl::FieldState::unreached) {
+    const int read = d.month - 1;
+    rl::write(rl::console_out,
+              head + "the climate read format ',a,' reads ',a,' of the 12 monthly values.'/1x,"
+                     "'> The format on line 2 of the runtime parameter file must read the year ',"
+                     "'and twelve values from one line. Fix it!')",
+              file_of(unit), std::to_string(line_no), where, std::to_string(year), shown,
+              read == 0 ? std::string("none") : "only " + std::to_string(read));
+    throw RunEnd(EndKind::validation);
+  }
   std::string why;
   if (d.state == rl::FieldState::blank)
     why = "is blank";
+  else if (d.state == rl::FieldState::no_digit)
+    why = "holds a sign or a point but no digit";
   else if (line.length > line_len)
     why = "lies beyond the first " + std::to_string(line_len) + " characters, those read";
   else
     why = "lies beyond the end of the line (" + std::to_string(line.length) + " characters)";
   rl::write(rl::console_out,
-            "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' (',a,', year ',a,"
-            "'): the value field of month ',a,' ',a,'.'/1x,'> Every year line holds the year "
-            "and twelve values under the format ',a,'. Fix it!')",
+            head + "the value field of month ',a,' ',a,'.'/1x,'> Every year line holds the "
+                   "year and twelve values under the format ',a,'. Fix it!')",
             file_of(unit), std::to_string(line_no), where, std::to_string(year),
-            std::to_string(d.month), why,
-            format.substr(0, static_cast<std::size_t>(rl::len_trim(format))));
+            std::to_string(d.month), why, shown);
   throw RunEnd(EndKind::validation);
 }
 
@@ -190,8 +205,8 @@ enum class CountEnd { unreadable, out_of_order, blank };
 // is a damaged or misplaced line inside the first block, which would silently cut every
 // block short. A blank line followed (after more blank lines) by the next year line is
 // named as such. A line of the next year that does not fill every value field (cut short,
-// or a field left blank) is the next block's title when a year line of the first year
-// follows it, and otherwise a damaged year line.
+// a field left blank or holding no digit) is the next block's title when a year line of the
+// first year follows it, and otherwise a damaged year line.
 // Fails: end of file at the title (fatal exit); a first year outside -9999..9999, a blank
 // line inside the block, a block cut short or a year line that does not fill its value
 // fields (validation stop); more than ld year lines (limit exit).
@@ -306,8 +321,9 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
 // by line position, and its year must be the block's next.
 // Fails: end of file (fewer or shorter blocks) or a line that does not decode: message
 // naming the grid point and the line, fatal exit; a year out of order, a value field
-// beyond the end of the line or wholly blank, a value that is not finite or beyond 1.0e30
-// in size: message, validation stop; nyears above ld: limit exit.
+// beyond the end of the line, wholly blank or without a digit, a format that reads fewer
+// than twelve values, a value that is not finite or beyond 1.0e30 in size: message,
+// validation stop; nyears above ld: limit exit.
 void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyears, int unit,
             int ld, std::string &title, std::string_view format, int firstyear) {
   if (nyears > ld)

@@ -21,11 +21,13 @@ namespace vok {
 // block's title, followed by a year line of firstyear, unless only blank lines follow it
 // to the end of the file; otherwise it is a damaged year line or a year out of order
 // inside the block, and the run stops naming it. A line of the next year whose value
-// fields are not all filled (one beyond the end of the line or wholly blank) ends the
-// count the same way, and when it is not the next block's title the run stops naming its
-// line, year and month. `point` is not used. End of file at the title: message and fatal
-// exit; a first year outside -9999..9999, a blank line inside the block, a block cut short
-// or a value field not filled: message and validation stop; more than ld year lines:
+// fields are not all filled (one beyond the end of the line, wholly blank, or holding a
+// sign or a point but no digit) ends the count the same way, and when it is not the next
+// block's title the run stops naming its line, year and month; a format that reads fewer
+// than twelve values stops the run at the first year line. `point` is not used. End of
+// file at the title: message and fatal exit; a first year outside -9999..9999, a blank
+// line inside the block, a block cut short, a value field not filled or a format that
+// reads fewer than twelve values: message and validation stop; more than ld year lines:
 // message and limit exit.
 void rdclfl(int point, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
             int ld, std::string &title, std::string_view format);
@@ -41,10 +43,11 @@ inline constexpr int any_years = -2147483647 - 1;
 // Messages name the block's lines in the file as block `point` of nyears + 1 lines.
 // The end of the file or a line that does not read under `format`: message naming the
 // grid point and the line, and fatal exit; a year out of order, a value field that lies
-// beyond the end of the line or is wholly blank (list-directed: a value missing at the end
-// of the line, or a null value), a value that is not a finite number or is beyond 1.0e30
-// in size: message naming the grid point, the line and the year (and month), validation
-// stop; nyears above ld: message and limit exit.
+// beyond the end of the line, is wholly blank or holds a sign or a point but no digit
+// (list-directed: a value missing at the end of the line, a null value, or such a value),
+// a format that reads fewer than twelve values, a value that is not a finite number or is
+// beyond 1.0e30 in size: message naming the grid point, the line and the year (and month),
+// validation stop; nyears above ld: message and limit exit.
 void rdclgp(int point, Mat<float> &block, float lat, float lon, int nyears, int unit, int ld,
             std::string &title, std::string_view format, int firstyear = any_years);
 

@@ -13,6 +13,11 @@ namespace {
 // Largest width, count or column accepted; keeps every position arithmetic in int range.
 constexpr long max_number = 1000000;
 
+// Deepest nesting of groups accepted. Parsing, interpreting and freeing a format recurse once
+// per level, so a text of thousands of "(" must not reach them; a format of the program or
+// of a parameter file nests a few levels at most.
+constexpr int max_depth = 100;
+
 class Parser {
 public:
   explicit Parser(std::string_view t) : t_(t) {}
@@ -29,6 +34,7 @@ public:
 private:
   std::string_view t_;
   std::size_t p_ = 0;
+  int depth_ = 0; // groups open at the parse position
 
   static bool fail(std::string &why, std::string msg) {
     if (why.empty()) why = std::move(msg);
@@ -95,7 +101,11 @@ private:
     case '(': {
       n.kind = FmtNode::Group;
       n.rep = rep > 0 ? static_cast<int>(rep) : 1;
+      if (depth_ == max_depth)
+        return fail(why, "groups nested more than " + std::to_string(max_depth) + " deep");
+      ++depth_;
       if (!parse_list(n.kids, why)) return false;
+      --depth_;
       if (!eat(')')) return fail(why, "missing ')' in the format");
       return true;
     }

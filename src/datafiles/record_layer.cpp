@@ -239,6 +239,34 @@ std::string field_at(const std::string &rec, std::size_t pos, int w) {
 
 void set_char(const CharVar &cv, std::string_view text) { *cv.s = fixlen(text, cv.len); }
 
+// A numeric field of signs, a decimal point and blanks only, at least one of them: it reads
+// as 0 without holding a digit.
+bool sign_or_point_only(std::string_view f) {
+  bool any = false;
+  for (char c : f) {
+    if (c == ' ')
+      continue;
+    if (c != '+' && c != '-' && c != '.')
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+// How a field read within the record stands: blank, without a digit, or filled.
+FieldState state_of(std::string_view f, bool numeric) {
+  if (f.find_first_not_of(' ') == std::string_view::npos)
+    return FieldState::blank;
+  return numeric && sign_or_point_only(f) ? FieldState::no_digit : FieldState::filled;
+}
+
+// The items from the next on are left to a next record (a "/", or the format's end).
+void leave_unreached(InState &st) {
+  if (st.states != nullptr)
+    for (std::size_t k = st.next; k < st.states->size(); ++k)
+      (*st.states)[k] = FieldState::unreached;
+}
+
 bool read_field(const FmtNode &n, const InItem &it, InState &st) {
   int w = n.w;
   if (n.kind == FmtNode::A && w < 0) {
@@ -250,9 +278,8 @@ bool read_field(const FmtNode &n, const InItem &it, InState &st) {
   std::string f = field_at(st.rec, st.pos, w);
   if (st.states != nullptr) {
     const bool beyond = st.pos + static_cast<std::size_t>(w) > st.rec.size();
-    (*st.states)[st.next] = beyond                                        ? FieldState::beyond
-                            : f.find_first_not_of(' ') == std::string::npos ? FieldState::blank
-                                                                          : FieldState::filled;
+    (*st.states)[st.next] =
+        beyond ? FieldState::beyond : state_of(f, n.kind == FmtNode::F || n.kind == FmtNode::E);
   }
   st.pos += static_cast<std::size_t>(w);
   switch (n.kind) {
@@ -341,6 +368,7 @@ bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
       st.pos = moved(n, st.pos);
       break;
     case FmtNode::Slash:
+      leave_unreached(st);
       for (int r = 0; r < n.rep; ++r)
         if (over_budget(st) || !next_record(st)) return true;
       break;
@@ -374,6 +402,7 @@ ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items
       g_last_error = "format " + std::string(fmt) + " has no data descriptor for its items";
       return {ReadStatus::error, st.assigned, static_cast<int>(st.rec.size())};
     }
+    leave_unreached(st);
     if (!next_record(st)) break;
     stopped = run_in(f->top, static_cast<std::size_t>(f->revert), st);
   }
@@ -404,7 +433,9 @@ public:
         if (slash_) return res;
       }
       --repeat_;
-      if (states_ != nullptr) (*states_)[k] = null_ ? FieldState::blank : FieldState::filled;
+      if (states_ != nullptr)
+        (*states_)[k] = null_ ? FieldState::blank
+                              : state_of(value_, !std::holds_alternative<CharVar>(items[k]));
       if (null_) continue;
       if (!assign(items[k])) {
         res.status = ReadStatus::error;
@@ -614,31 +645,9 @@ int get_record(std::FILE *fp, std::string &rec, long &used, int &tab_column) {
 
 enum class Mode { none, reading, writing };
 
-// A directory entry: the folder it is in (by identity) and its last name component. Two
-// names lead to the same entry when they are spellings of one path ("x", "./x", "d/../x");
-// a link is an entry of its own.
-struct Entry {
-  dev_t dev = 0;
-  ino_t dir = 0;
-  std::string base;
-  bool operator==(const Entry &) const = default;
-};
-
-// The entry `name` denotes; false when its folder does not exist or it names no file.
-bool entry_of(const std::string &name, Entry &e) {
-  const fs::path p(name);
-  std::string base = p.filename().string();
-  if (base.empty() || base == "." || base == "..") return false;
-  const std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return false;
-  e = {st.st_dev, st.st_ino, std::move(base)};
-  return true;
-}
-
 struct UnitState {
   std::string name;
-  Entry entry;              // the entry a result file was created under (writable units)
+  DirEntry entry; // the entry a result file was created under (writable units)
   std::FILE *fp = nullptr;
   bool writable = false;
   Mode mode = Mode::none;
@@ -661,42 +670,12 @@ void seek_to(UnitState &u, long off) {
 
 std::map<int, UnitState> g_units;
 std::map<int, std::string> g_implicit;
-// The run's inputs, which no result may replace: by file identity where they exist, by
-// absolute path where they do not (a chronology file the reader may look for).
-std::vector<std::pair<dev_t, ino_t>> g_input_ids;
-std::vector<fs::path> g_input_paths;
 std::FILE *g_con_in = nullptr;
 std::FILE *g_con_out = nullptr;
 std::string g_con_pending;
 
 std::FILE *con_in() { return g_con_in ? g_con_in : stdin; }
 std::FILE *con_out() { return g_con_out ? g_con_out : stdout; }
-
-std::string trim_name(std::string_view name) {
-  std::size_t e = name.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string() : std::string(name.substr(0, e + 1));
-}
-
-bool same_file(const std::string &a, const std::string &b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-// same_file(a, b) with the status of b already taken (b_stat null when b does not exist):
-// one status call where same_file makes four, and no path resolution when a exists (the
-// real path of an existing file is never that of a missing one).
-bool same_file_as(const std::string &a, const std::string &b, const struct stat *b_stat) {
-  struct stat sa;
-  if (::stat(a.c_str(), &sa) != 0) return same_file(a, b);
-  return b_stat && sa.st_dev == b_stat->st_dev && sa.st_ino == b_stat->st_ino;
-}
-
-fs::path absolute_path(const std::string &name) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
-  return ec ? fs::absolute(name, ec).lexically_normal() : p;
-}
 
 // Reports a file that could not be written, flushed or closed (after ending a pending
 // prompt line on the console).
@@ -955,7 +934,7 @@ bool open_input(int unit, const std::string &name) {
 // Another unit writing the file that stands under this name (the same name, or another
 // spelling of its path): replacing the name would lose what that unit writes, so the run
 // stops naming both.
-void refuse_held_name(int unit, const std::string &name, const Entry &entry,
+void refuse_held_name(int unit, const std::string &name, const DirEntry &entry,
                       const struct stat &name_stat) {
   for (const auto &[other, u] : g_units) {
     struct stat held;
@@ -979,7 +958,7 @@ void refuse_held_name(int unit, const std::string &name, const Entry &entry,
 // whose file another unit is writing under this name, stops the run; a folder, or a name
 // that cannot be removed or created, gives false (the caller's failure branch).
 bool open_result(int unit, const std::string &name) {
-  Entry entry;
+  DirEntry entry;
   const bool has_entry = entry_of(name, entry);
   struct stat ls;
   const bool exists = ::lstat(name.c_str(), &ls) == 0;
@@ -1018,45 +997,6 @@ bool open(int unit, std::string_view name_in, Status status) {
   const std::string name = trim_name(name_in);
   if (name.empty() || unit == console_in || unit == console_out) return false;
   return status == Status::old ? open_input(unit, name) : open_result(unit, name);
-}
-
-void protect_inputs(const std::vector<std::string> &names) {
-  g_input_ids.clear();
-  g_input_paths.clear();
-  for (const std::string &n_in : names) {
-    const std::string n = trim_name(n_in);
-    if (n.empty()) continue;
-    struct stat sb;
-    if (::stat(n.c_str(), &sb) == 0)
-      g_input_ids.emplace_back(sb.st_dev, sb.st_ino);
-    else
-      g_input_paths.push_back(absolute_path(n));
-  }
-}
-
-bool is_input(std::string_view name_in) {
-  const std::string name = trim_name(name_in);
-  if (name.empty()) return false;
-  struct stat sb;
-  if (::stat(name.c_str(), &sb) == 0)
-    return std::find(g_input_ids.begin(), g_input_ids.end(),
-                     std::make_pair(sb.st_dev, sb.st_ino)) != g_input_ids.end();
-  // A missing input can only be met under its own last component: the path is resolved
-  // only where the names agree. (A dangling link under a result name is replaced, so the
-  // missing file it names is never created.)
-  const std::string base = fs::path(name).filename().string();
-  if (std::none_of(g_input_paths.begin(), g_input_paths.end(),
-                   [&](const fs::path &p) { return p.filename() == base; }))
-    return false;
-  return std::find(g_input_paths.begin(), g_input_paths.end(), absolute_path(name)) !=
-         g_input_paths.end();
-}
-
-void refuse_input(std::string_view name) {
-  if (!is_input(name)) return;
-  write(console_out, "(/1x,'RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ',a)",
-        trim_name(name));
-  throw RunEnd(EndKind::fatal, "a result file would replace an input file");
 }
 
 void close(int unit, bool remove_file) {
@@ -1133,8 +1073,7 @@ bool close_all() {
       ok = false;
     }
   }
-  g_input_ids.clear();
-  g_input_paths.clear();
+  forget_inputs();
   if (!g_con_pending.empty()) {
     con_put("\n");
     g_con_pending.clear();
@@ -1175,6 +1114,23 @@ std::string write_internal(int len, std::string_view fmt, const std::vector<OutI
   return len < 0 ? out : fixlen(out, len);
 }
 
+// Internal read of the one record `text`; `states`, when given, receives how each item's
+// field stood in it.
+ReadResult read_text_record(std::string_view text, std::string_view fmt,
+                            const std::vector<InItem> &items, std::vector<FieldState> *states) {
+  bool given = false;
+  return dispatch_read(
+      fmt, items,
+      [&](std::string &r) {
+        if (given)
+          return -1;
+        given = true;
+        r = text;
+        return 0;
+      },
+      states);
+}
+
 } // namespace
 
 void write_items(int unit, std::string_view fmt, const std::vector<OutItem> &items) {
@@ -1204,28 +1160,12 @@ std::string iwrite_widened_items(int len, std::string_view fmt, const std::vecto
 
 ReadResult iread_items(std::string_view text, std::string_view fmt,
                        const std::vector<InItem> &items) {
-  bool given = false;
-  std::string rec(text);
-  return dispatch_read(fmt, items, [&](std::string &r) {
-    if (given) return -1;
-    given = true;
-    r = rec;
-    return 0;
-  });
+  return read_text_record(text, fmt, items, nullptr);
 }
 
 ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
                               const std::vector<InItem> &items, std::vector<FieldState> &states) {
-  bool given = false;
-  return dispatch_read(
-      fmt, items,
-      [&](std::string &r) {
-        if (given) return -1;
-        given = true;
-        r = text;
-        return 0;
-      },
-      &states);
+  return read_text_record(text, fmt, items, &states);
 }
 
 const std::string &last_error() { return g_last_error; }

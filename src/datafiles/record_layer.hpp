@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "datafiles/file_identity.hpp"
+
 namespace vok::rl {
 
 constexpr int console_in = 5;
@@ -127,21 +129,11 @@ enum class Status { unknown, old };
 //   a name into another file. A unit opened again on the file it created under the same name
 //   keeps its position; units holding other names of the old file keep it whole. Two
 //   outcomes stop the run with a console message (RunEnd fatal): a name that is one of
-//   the run's inputs (`protect_inputs`, `refuse_input`), and a name whose file another unit
-//   is writing under that same name (or another spelling of its path), which would be
-//   lost. A folder under the name, or a name that cannot be removed or created, gives false.
+//   the run's inputs (`protect_inputs`, `refuse_input` in file_identity.hpp), and a name
+//   whose file another unit is writing under that same name (or another spelling of its
+//   path), which would be lost. A folder under the name, or a name that cannot be removed
+//   or created, gives false.
 bool open(int unit, std::string_view name, Status status);
-// The run's inputs, which no result file may replace: replaces any earlier registration.
-// Names are taken relative to the working folder at the time of the call; an input that
-// exists is known by its identity (so also through a link or another path to it), one that
-// does not by its absolute path.
-void protect_inputs(const std::vector<std::string> &names);
-// True when a result file named `name` would be one of the registered inputs.
-bool is_input(std::string_view name);
-// Stops the run when `name` is an input: console message naming the file, fatal exit
-// (RunEnd fatal). Called by every "unknown" open, and by the driver to check, before a Test
-// runs, the names it writes only at its end.
-void refuse_input(std::string_view name);
 // Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
 void close(int unit, bool remove_file = false);
 void rewind(int unit);
@@ -214,14 +206,19 @@ template <class... A> ReadResult iread(std::string_view text, std::string_view f
 
 // How the field of one item of a read stood in its record.
 enum class FieldState {
-  filled, // within the record, and not wholly blank
-  blank,  // within the record and wholly blank; list-directed: a null value
-  beyond, // reaching past the end of the record; list-directed: no value left in the record
+  filled,    // within the record, and not wholly blank
+  no_digit,  // within the record, a numeric field of a sign or a decimal point and blanks
+             // only ("-", "+.", " - "), read as 0; list-directed: such a value
+  blank,     // within the record and wholly blank; list-directed: a null value
+  beyond,    // reaching past the end of the record; list-directed: no value left in the record
+  unreached, // after the last data descriptor the format applies to the record: the format
+             // would read it from a next record (a "/" or the format's end)
 };
 // Internal read that also tells how the field of each item stood in the record `text`
-// (`states` is sized to the items; an item the read does not reach is `beyond`). A field
-// that starts within the record and ends past it is `beyond`: the record was cut inside it.
-// The values read are those of iread.
+// (`states` is sized to the items; an item the read does not reach otherwise, after an
+// error or a list-directed "/", is `beyond`). A field that starts within the record and
+// ends past it is `beyond`: the record was cut inside it. The values read are those of
+// iread.
 ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
                               const std::vector<InItem> &items, std::vector<FieldState> &states);
 template <class... A>

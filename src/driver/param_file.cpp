@@ -82,11 +82,12 @@ std::string param_file_name() {
 std::string read_text(int n, int len) { return rl::fixlen(fixed_line(n), len); }
 
 // The start of a fixed line's comment beyond column `field`: a "!" in column 96, where the
-// dialogue writes it, or one after a blank; npos when there is none. A "!" straight after
-// other text is part of that text (a file name may hold one).
+// dialogue writes it, in the column just past the field (after a name that fills it), or
+// after a blank; npos when there is none. A "!" straight after other text beyond the field
+// is part of that text (a file name may hold one).
 std::size_t comment_start(const std::string &line, std::size_t field) {
   for (std::size_t i = line.find('!', field); i != std::string::npos; i = line.find('!', i + 1))
-    if (i == 95 || line[i - 1] == ' ')
+    if (i == 95 || i == field || line[i - 1] == ' ')
       return i;
   return std::string::npos;
 }
@@ -185,12 +186,8 @@ void read_season(RunState &st, RunSettings &rs) {
   // A "!" starts the line's comment, which must not count as mask positions.
   if (const auto bang = rs.mask.find('!'); bang != std::string::npos)
     rs.mask.replace(bang, std::string::npos, rs.mask.size() - bang, ' ');
-  // Echoed with its control characters shown as "?", as a runtime parameters line is.
-  std::string row_shown = rs.letter_row;
-  for (char &c : row_shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      c = '?';
-  rl::write(rl::console_out, "(/1x,a)", row_shown);
+  // Echoed with its control characters in caret notation, as messages show them.
+  rl::write(rl::console_out, "(/1x,a)", caret_notation(rs.letter_row));
   std::vector<std::string> cols;
   for (char c : rs.mask)
     cols.emplace_back(1, c);

@@ -102,15 +102,15 @@ bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_colum
 }
 
 // The echo of a runtime parameters line: the column header and the line with its Test
-// number (SAVE as corrected).
+// number (SAVE as corrected). A control character of DVAR (a line about to be refused) is
+// shown in caret notation, widening its column.
 void echo_line(int ntest, const RunSettings &rs, const RuntimeLine &l) {
   rl::write(rl::console_out,
             "(/14x,'DVAR  MON   DIST  MINS  MINFY  MINC  ARMOD  NLAG  SCREEN  NTAIL  ',"
             "'SCALE  SAVE    WGT   HPLP   NBOOT')");
-  rl::write(rl::console_out,
-            "(1x,'Test: ',i3,4x,a4,2x,a3,i7,i5,i7,i6,i6,I7,i7,i7,i7,i7,f8.3,i7,i8)", ntest,
-            l.dvar, rs.season, l.dist, l.mins, l.minfy, l.minc, l.armod, l.nlag, l.screen, l.ntail,
-            l.scale, l.save, l.wgt, l.hplp, l.nboot);
+  rl::write(rl::console_out, "(1x,'Test: ',i3,4x,a,2x,a3,i7,i5,i7,i6,i6,I7,i7,i7,i7,i7,f8.3,i7,i8)",
+            ntest, caret_notation(rl::fixlen(l.dvar, 4)), rs.season, l.dist, l.mins, l.minfy,
+            l.minc, l.armod, l.nlag, l.screen, l.ntail, l.scale, l.save, l.wgt, l.hplp, l.nboot);
 }
 
 // Fields with a fixed set of values, and the fields of the file names in the ranges their
@@ -151,17 +151,13 @@ std::string dvar_shown(std::string_view dvar, int tab_column) {
   return caret_notation(dvar);
 }
 
-// A DVAR that cannot begin a file name: the line is echoed with its control characters
-// shown as "?", then the message names the line of the file.
+// A DVAR that cannot begin a file name: the line is echoed, then the message names the
+// line of the file.
 void check_dvar(int ntest, const RunSettings &rs, const RuntimeLine &l, int record,
                 int tab_column) {
   if (dvar_admissible(l.dvar, tab_column))
     return;
-  RuntimeLine shown = l;
-  for (char &c : shown.dvar)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      c = '?';
-  echo_line(ntest, rs, shown);
+  echo_line(ntest, rs, l);
   const std::string name = rl::unit_name(units::params);
   rl::write(rl::console_out,
             "(/1x,'Inadmissible DVAR \"',a,'\" on line ',a,' of ',a,'.'/1x,"

@@ -264,11 +264,13 @@ TEST_F(ClimateFile, FirstBlockCutShort) {
 }
 
 // Year lines that do not fill their value fields, under the fixed format and list-directed:
-// a field beyond the end of the line (a line cut short, inside a field or between two) or
-// wholly blank (list-directed: a null value) stops the run naming the line, its year and
-// the month, in the first block (rdclfl) as in the others (rdclgp). A line of the next
-// year with unfilled fields that is followed by the first year's line is the next block's
-// title, and ends the count as a title does.
+// a field beyond the end of the line (a line cut short, inside a field or between two),
+// wholly blank (list-directed: a null value), or holding a sign or a point but no digit (a
+// missing-value mark, which the record layer would read as 0) stops the run naming the
+// line, its year and the month, in the first block (rdclfl) as in the others (rdclgp). A
+// format that reads fewer than twelve values from a line is named as the fault instead. A
+// line of the next year with unfilled fields that is followed by the first year's line is
+// the next block's title, and ends the count as a title does.
 TEST_F(ClimateFile, UnfilledValueFields) {
   const auto year = [](int y, const std::string &values = "") { return year_line(y, values); };
   const auto cut = [](std::string l, std::size_t n) { return l.substr(0, n) + "\n"; };
@@ -279,13 +281,21 @@ TEST_F(ClimateFile, UnfilledValueFields) {
       l += " 10";
     return l + "\n";
   };
-  const std::string b1 = "GP1\n" + year(1901) + year(1902) + year(1903);
+  const std::string b1_lines = year(1901) + year(1902) + year(1903);
+  const std::string b1 = "GP1\n" + b1_lines;
+  const auto no_digit = [](int month) {
+    return "the value field of month " + std::to_string(month) +
+           " holds a sign or a point but no digit.\n";
+  };
+  const std::string short_format = " > The format on line 2 of the runtime parameter file must "
+                                   "read the year and twelve values from one line. Fix it!\n";
   struct Case {
     const char *what;
     std::string format;
     std::string text;
-    int blocks;          // blocks read by rdclgp after the count
-    std::string message; // empty: the count is 3 years and the blocks read
+    int blocks;            // blocks read by rdclgp after the count
+    std::string message;   // empty: the count is 3 years and the blocks read
+    std::string rule = ""; // the message's last line; empty: every year line's layout
   } cases[] = {
       {"block 2 cut after three values", fmt,
        b1 + "GP2\n" + year(1901) + cut(year(1902), 26) + year(1903), 2,
@@ -321,6 +331,42 @@ TEST_F(ClimateFile, UnfilledValueFields) {
       {"list-directed, a null value", "*",
        "GP1\n" + listed(1901, 12) + "1902,10,10,,10,10,10,10,10,10,10,10,10\n" + listed(1903, 12),
        0, " > Line 3 (the first block, year 1902): the value field of month 3 is blank.\n"},
+      // Fields without a digit: a sign, a point, or both, with blanks or not.
+      {"\"-\" in block 2", fmt,
+       b1 + "GP2\n" + year(1901) + year(1902, "  10.00      -") + year(1903), 2,
+       " > Line 7 (grid point 2, year 1902): " + no_digit(2)},
+      {"\"+\" in block 2", fmt, b1 + "GP2\n" + year(1901) + year(1902) + year(1903, "  +    "), 2,
+       " > Line 8 (grid point 2, year 1903): " + no_digit(1)},
+      {"\".\" in block 2", fmt,
+       b1 + "GP2\n" + year(1901, year(1901).substr(5, 70) + "      .") + b1_lines, 2,
+       " > Line 6 (grid point 2, year 1901): " + no_digit(11)},
+      {"\"- .\" in the first block", fmt, "GP1\n" + year(1901) + year(1902, "  - .  ") + year(1903),
+       0, " > Line 3 (the first block, year 1902): " + no_digit(1)},
+      {"\"+.\" in the first block's last line, before block 2", fmt,
+       "GP1\n" + year(1901) + year(1902) + year(1903, "  10.00  10.00     +.") + "GP2\n" + b1_lines,
+       0, " > Line 4 (the first block, year 1903): " + no_digit(3)},
+      {"list-directed, \"-\" in block 2", "*",
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12) + "GP2\n" +
+           listed(1901, 12) + "1902 10 10 - 10 10 10 10 10 10 10 10 10\n" + listed(1903, 12),
+       2, " > Line 7 (grid point 2, year 1902): " + no_digit(3)},
+      {"list-directed, \"-.\" in the first block", "*",
+       "GP1\n" + listed(1901, 12) + "1902,10,10,10,10,10,10,10,10,10,10,10,-.\n" + listed(1903, 12),
+       0, " > Line 3 (the first block, year 1902): " + no_digit(12)},
+      // Formats that read fewer values than a line holds: at the end of the format, at a
+      // "/" (the rest of a line that is not read), or no value at all.
+      {"a format of six values", "(1x,i4,6f7.2)", "GP1\n" + b1_lines, 0,
+       " > Line 2 (the first block, year 1901): the climate read format (1x,i4,6f7.2) reads only "
+       "6 of the 12 monthly values.\n",
+       short_format},
+      {"a format of six values on each of two lines", "(1x,i4,6f7.2/5x,6f7.2)", "GP1\n" + b1_lines,
+       0,
+       " > Line 2 (the first block, year 1901): the climate read format (1x,i4,6f7.2/5x,6f7.2) "
+       "reads only 6 of the 12 monthly values.\n",
+       short_format},
+      {"a format of the year alone", "(1x,i4)", "GP1\n" + b1_lines, 0,
+       " > Line 2 (the first block, year 1901): the climate read format (1x,i4) reads none of "
+       "the 12 monthly values.\n",
+       short_format},
   };
   vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
   for (const Case &c : cases) {
@@ -341,10 +387,13 @@ TEST_F(ClimateFile, UnfilledValueFields) {
       EXPECT_FLOAT_EQ(block_(3, 12), 10.0f);
       EXPECT_EQ(con_.text().substr(before), "");
     } else {
+      const std::string rule =
+          !c.rule.empty()
+              ? c.rule
+              : " > Every year line holds the year and twelve values under the format " + c.format +
+                    ". Fix it!\n";
       EXPECT_EQ(ends_with(vok::EndKind::validation, read).substr(before),
-                "\n ERROR IN CLIMATE FIELD FILE: f.txt\n" + c.message +
-                    " > Every year line holds the year and twelve values under the format " +
-                    c.format + ". Fix it!\n");
+                "\n ERROR IN CLIMATE FIELD FILE: f.txt\n" + c.message + rule);
     }
     vok::rl::close(unit);
   }

@@ -554,6 +554,28 @@ TEST(RecordFormats, MalformedFormatsAreRejectedWithoutCrash) {
   rl::close(43);
 }
 
+// Groups nest up to 100 deep; deeper, the format is refused with its reason before parsing,
+// interpreting or freeing it recurses once per level (3000 "(" overflowed the stack).
+TEST(RecordFormats, NestingIsBounded) {
+  const auto nested = [](int depth) {
+    return "(" + std::string(static_cast<std::size_t>(depth), '(') + "i5" +
+           std::string(static_cast<std::size_t>(depth), ')') + ")";
+  };
+  std::string why;
+  EXPECT_TRUE(rl::check_format(nested(100), &why)) << why;
+  int i = 0;
+  EXPECT_TRUE(rl::iread("   42", nested(100), &i).ok());
+  EXPECT_EQ(i, 42);
+  EXPECT_EQ(rl::iwrite(-1, nested(100), 7), "    7");
+  for (int depth : {101, 3000}) {
+    SCOPED_TRACE(depth);
+    EXPECT_FALSE(rl::check_format(nested(depth), &why));
+    EXPECT_EQ(why, "groups nested more than 100 deep");
+    EXPECT_TRUE(rl::iread("   42", nested(depth), &i).error());
+    EXPECT_THROW(rl::iwrite(-1, nested(depth), 7), rl::FormatError);
+  }
+}
+
 // ---- widened writes ------------------------------------------------------------------
 
 // A field too narrow for its value is widened for that value alone: one blank, then the

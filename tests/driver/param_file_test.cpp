@@ -221,14 +221,16 @@ TEST_F(FixedLines, AcceptedValues) {
       {"high-pass 10", 16, "10", [](auto &s) { EXPECT_EQ(s.hipass_switch, 1); }},
       {"nest correlation 1", 17, "1", [](auto &s) { EXPECT_EQ(s.min_nest_corr, 1.0f); }},
       {"stabilisation -5", 18, "-5", [](auto &s) { EXPECT_EQ(s.stab_period, -5); }},
-      // A name line holds its name in its field; a "!" after the field and a blank, or in
-      // column 96, begins the comment.
+      // A name line holds its name in its field; a "!" just past the field, after a blank
+      // beyond it, or in column 96 begins the comment.
       {"header list name filling its field, the dialogue's comment", 6,
        with_comment(headers40, "!tree-ring data header file name"),
        [](auto &s) { EXPECT_EQ(s.header_file, headers40); }},
       {"a comment right after the header list name's field", 6,
        "headers.txt" + std::string(29, ' ') + "!the list, 40 columns",
        [](auto &s) { EXPECT_EQ(s.header_file, vok::rl::fixlen("headers.txt", 40)); }},
+      {"a comment straight after a header list name filling its field", 6,
+       headers40 + "!the list, 40 columns", [](auto &s) { EXPECT_EQ(s.header_file, headers40); }},
       // Only the letters the season code takes go into the result names.
       {"a slash, a backslash and a TAB after the season's letters", 10, "JFMAMJJASOND/\\\tx",
        [](auto &s) { EXPECT_EQ(s.season, "JJA"); }},
@@ -251,7 +253,8 @@ TEST_F(FixedLines, AcceptedValues) {
 }
 
 // Echoes of accepted values print every value in full: a field too narrow for it is
-// widened for that value alone, and values that fit keep their fields.
+// widened for that value alone, values that fit keep their fields, and a control character
+// is shown in caret notation.
 TEST_F(FixedLines, EchoesShowAcceptedValuesInFull) {
   struct Case {
     int line;
@@ -270,6 +273,8 @@ TEST_F(FixedLines, EchoesShowAcceptedValuesInFull) {
       {18, "9999", "\n Stabilized reconstruction variance using a 9999-yr spline.\n"},
       {18, "10000", "\n Stabilized reconstruction variance using a 10000-yr spline.\n"},
       {18, "2147483647", "\n Stabilized reconstruction variance using a 2147483647-yr spline.\n"},
+      // A control character outside the season's letters, in caret notation.
+      {10, std::string("JFMAMJJASOND") + '\x01' + "FMAMJJASOND", "\n JFMAMJJASOND^AFMAMJJASOND "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);
@@ -315,8 +320,9 @@ TEST_F(FixedLines, Stops) {
       // A name with text beyond its field (50, 50, 40 columns) before any comment.
       {1, "climate.txt" + std::string(39, ' ') + "x", vok::EndKind::validation},
       {3, "coords.txt" + std::string(50, ' ') + "x !comment", vok::EndKind::validation},
-      // A "!" straight after the name's text is part of the name, not a comment.
-      {1, std::string(49, 'c') + "b!c.txt", vok::EndKind::validation},
+      // A "!" straight after the name's text beyond the field is part of the name, not a
+      // comment.
+      {1, std::string(50, 'c') + "b!c.txt", vok::EndKind::validation},
       {6, "headers.txt" + std::string(29, ' ') + "xyz", vok::EndKind::validation},
       {6, with_comment(headers40 + "x", "!tree-ring data header file name"),
        vok::EndKind::validation},

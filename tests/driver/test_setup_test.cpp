@@ -422,8 +422,9 @@ TEST_F(Setup, RunListingHeaderVariants) {
 }
 
 // DVAR begins every result name: a backslash, a DEL, an escape or a TAB within its four
-// columns stops the run, the echo showing the control characters as "?" and the message
-// naming the line of the file; names with dots, blanks or letters beyond ASCII are accepted.
+// columns stops the run, the echo and the message showing the control characters in caret
+// notation and the message naming the line of the file; names with dots, blanks or letters
+// beyond ASCII are accepted.
 TEST_F(Setup, DvarMustBeAName) {
   struct Case {
     const char *what;
@@ -434,8 +435,8 @@ TEST_F(Setup, DvarMustBeAName) {
   const std::string rest = Line().text().substr(4);
   const Case cases[] = {
       {"backslash", "a\\b " + rest, "a\\b ", "a\\b "},
-      {"DEL", "P\x7fSI" + rest, "P?SI", "P^?SI"},
-      {"escape", "\x1b[2J" + rest, "?[2J", "^[[2J"},
+      {"DEL", "P\x7fSI" + rest, "P^?SI", "P^?SI"},
+      {"escape", "\x1b[2J" + rest, "^[[2J", "^[[2J"},
       {"TAB in column 3", "PD\t" + rest.substr(4), "PD  ", "PD^I"},
       {"dots", "..  " + rest, "", ""},
       {"blanks", "    " + rest, "", ""},

@@ -151,7 +151,8 @@ TEST(ClimateBlockRun, FirstBlockCutShortIsNamed) {
 
 // Whole runs of the example network, every point processed, on climate files damaged in a
 // later block: the run stops at the point of the damaged line, naming the file, the line,
-// its year and the month whose field the line does not fill.
+// its year and the month whose field the line does not fill (cut short, blank, or a sign or
+// a point without a digit).
 TEST(ClimateBlockRun, UnfilledValueFieldsStop) {
   const std::string original = read_file(example / "climate.txt");
   const auto four = lines_of(original);
@@ -159,8 +160,14 @@ TEST(ClimateBlockRun, UnfilledValueFieldsStop) {
   // Line l of the file (1-based) is year 1850 + i of block b at l = 151 (b - 1) + 1 + i.
   auto cut_block3 = four;
   cut_block3[352] = cut_block3[352].substr(0, 5 + 3 * 7); // block 3, 1900, after 3 values
-  auto blank_block2 = four;
-  blank_block2[251].replace(5 + 6 * 7, 7, 7, ' '); // block 2, 1950, July
+  // The file with the July field of block 2's year 1950 set to `field` (7 characters).
+  const auto july_1950 = [&](const std::string &field) {
+    auto lines = four;
+    lines[251].replace(5 + 6 * 7, 7, field);
+    return crlf(lines);
+  };
+  const std::string no_digit = " > Line 252 (grid point 2, year 1950): the value field of month 7 "
+                               "holds a sign or a point but no digit.\n";
   struct Case {
     const char *what;
     std::string climate;
@@ -173,8 +180,13 @@ TEST(ClimateBlockRun, UnfilledValueFieldsStop) {
       {"a line of block 3 cut after three values", crlf(cut_block3),
        " > Line 353 (grid point 3, year 1900): the value field of month 4 lies beyond the end "
        "of the line (26 characters).\n"},
-      {"a blank field in block 2", crlf(blank_block2),
+      {"a blank field in block 2", july_1950("       "),
        " > Line 252 (grid point 2, year 1950): the value field of month 7 is blank.\n"},
+      // Missing-value marks without a digit, which would read as 0.
+      {"\"-\" in block 2", july_1950("      -"), no_digit},
+      {"\"+\" in block 2", july_1950("   +   "), no_digit},
+      {"\".\" in block 2", july_1950("      ."), no_digit},
+      {"\"-.\" in block 2", july_1950("     -."), no_digit},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
