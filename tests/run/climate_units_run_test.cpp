@@ -50,16 +50,13 @@ float left_skewed(float v) {
   return static_cast<float>(200.0 - 10.0 * std::exp(-(static_cast<double>(v) - 50.0) / 12.0));
 }
 
-// A climate field read under (1x,i4,12f7.2) (by default the example's), with every value
-// (made left-skewed when asked) times 2^k, written under (1x,i4,12e16.8), each read back
-// exactly. `largest` is the largest magnitude of the first block as the program reads it back.
-// With a `factor` other than 1 every value is that factor times its own, rounded to float.
-std::string scaled_climate(int k, float &largest, bool skewed = false,
-                           const fs::path &file = network / "climate.txt", double factor = 1.0) {
+// A climate field read under (1x,i4,12f7.2) (by default the example's) with every value v of
+// month m (1..12) of block b (1, 2, ...) as value(b, m, v), written under (1x,i4,12e16.8).
+template <class Value>
+std::string edited_climate(const Value &value, const fs::path &file = network / "climate.txt") {
   std::istringstream in(read_file(file));
   std::string out;
-  int block = 0, inexact = 0;
-  largest = 0.0f;
+  int block = 0;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
@@ -69,20 +66,35 @@ std::string scaled_climate(int k, float &largest, bool skewed = false,
       continue;
     }
     out += line.substr(0, 5);
-    for (int m = 0; m < 12; ++m) {
-      float v = std::strtof(line.substr(5 + 7 * static_cast<std::size_t>(m), 7).c_str(), nullptr);
-      if (skewed)
-        v = left_skewed(v);
-      const float x = factor == 1.0 ? std::ldexp(v, k) : static_cast<float>(v * factor);
-      const std::string field = e16_8(x);
-      const float back = std::strtof(field.c_str(), nullptr);
-      inexact += back != x ? 1 : 0;
-      if (block == 1)
-        largest = std::max(largest, std::fabs(back));
-      out += field;
+    for (int m = 1; m <= 12; ++m) {
+      const std::size_t at = 5 + 7 * static_cast<std::size_t>(m - 1);
+      out += e16_8(value(block, m, std::strtof(line.substr(at, 7).c_str(), nullptr)));
     }
     out += "\n";
   }
+  return out;
+}
+
+// The climate field `file` with every value (made left-skewed when asked) times 2^k, each
+// read back exactly. `largest` is the largest magnitude of the first block as the program
+// reads it back. With a `factor` other than 1 every value is that factor times its own,
+// rounded to float.
+std::string scaled_climate(int k, float &largest, bool skewed = false,
+                           const fs::path &file = network / "climate.txt", double factor = 1.0) {
+  int inexact = 0;
+  largest = 0.0f;
+  const std::string out = edited_climate(
+      [&](int block, int, float v) {
+        if (skewed)
+          v = left_skewed(v);
+        const float x = factor == 1.0 ? std::ldexp(v, k) : static_cast<float>(v * factor);
+        const float back = std::strtof(e16_8(x).c_str(), nullptr);
+        inexact += back != x ? 1 : 0;
+        if (block == 1)
+          largest = std::max(largest, std::fabs(back));
+        return x;
+      },
+      file);
   EXPECT_EQ(inexact, 0) << "values that do not read back as 2^" << k << " times the example's";
   return out;
 }
@@ -235,30 +247,6 @@ TEST(ClimateUnits, StatisticsDoNotDependOnTheUnits) {
     }
     expect_scaled(o, reference.at({c.power, c.monthly}), c.k);
   }
-}
-
-// The example's climate field with every value v of month m (1..12) of block b (1..4) as
-// value(b, m, v), written under (1x,i4,12e16.8) so that it reads back exactly.
-template <class Value> std::string edited_climate(const Value &value) {
-  std::istringstream in(read_file(network / "climate.txt"));
-  std::string out;
-  int block = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.rfind("GP", 0) == 0) {
-      ++block;
-      out += line + "\n";
-      continue;
-    }
-    out += line.substr(0, 5);
-    for (int m = 1; m <= 12; ++m) {
-      const std::size_t at = 5 + 7 * static_cast<std::size_t>(m - 1);
-      out += e16_8(value(block, m, std::strtof(line.substr(at, 7).c_str(), nullptr)));
-    }
-    out += "\n";
-  }
-  return out;
 }
 
 // A season the result tables cannot show stops the run, as a block does: the example network
