@@ -226,9 +226,13 @@ std::vector<std::string> header_list_sites(std::string_view name_in) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(name, ec) || !rl::open(list_unit, name, rl::Status::old))
     return sites;
-  std::string line;
-  while (next_list_line(line))
+  // Up to the first line that does not read: a file whose reads keep failing (an I/O error)
+  // would give blank lines for ever, as the reader takes an unreadable line.
+  std::string line(line_len, ' ');
+  while (rl::read(list_unit, "(a)", rl::CharVar{&line, line_len}).ok()) {
     sites.push_back(line.substr(rl::len_trim(line.substr(0, 8)) == 0 ? 8 : 0, 2));
+    line.assign(line_len, ' ');
+  }
   rl::close(list_unit);
   return sites;
 }

@@ -102,8 +102,9 @@ bool decode_header_line(std::string_view line, ChronologyHeader &rec);
 // The location codes of the header list file `name` (columns 1-2 of each line, 9-10 of a
 // line whose columns 1-8 are blank), each as the start of a site record, so that the
 // chronology files the list leads to are known before the list is read and checked. None
-// when `name` is not a regular file (a pipe would be used up) or cannot be opened; a line
-// that cannot be read counts as blank, as the reader takes it. Uses unit 10 and closes it.
+// when `name` is not a regular file (a pipe would be used up) or cannot be opened; the file
+// is read up to its end or its first line that does not read (an I/O error, or a line
+// beyond the record layer's longest record). Uses unit 10 and closes it.
 std::vector<std::string> header_list_sites(std::string_view name);
 
 } // namespace vok

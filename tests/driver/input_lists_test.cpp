@@ -2,6 +2,9 @@
 // header table; the limit exits through a run with tiny capacity limits.
 #include "driver/input_lists.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -337,6 +340,39 @@ TEST(HeaderLine, SecondPassFailureIsReported) {
   vok::ChronologyHeader h;
   EXPECT_FALSE(vok::decode_header_line("CO    CO023    PSME   11x6  1963   37 12  -108 30   y", h));
   EXPECT_TRUE(vok::decode_header_line(plain, h));
+}
+
+// The location codes the dialogue takes from the header list before the list is read:
+// columns 1-2, or 9-10 of a line indented by 8; none from a name that is not a regular file.
+// A file whose reads keep failing (/proc/self/mem fails at offset 0, which is never mapped)
+// ends the list instead of giving blank lines for ever: read in a child that an alarm ends.
+TEST_F(Lists, HeaderListSites) {
+  write_file(dir_ / "headers.txt",
+             plain + "\r\n        NZ    NZ001    LIBI   1500  1990  -33 30   170 05   NZ001\n\n");
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char *name;
+    std::vector<std::string> sites;
+  } cases[] = {
+      {"headers.txt   ", {"CO", "NZ", "  "}},
+      {"missing.txt", {}},
+      {"folder", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(vok::header_list_sites(c.name), c.sites);
+    EXPECT_FALSE(vok::rl::is_open(10));
+  }
+
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);
+    ::_exit(vok::header_list_sites("/proc/self/mem").empty() ? 0 : 1);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "wait status " << raw;
 }
 
 // The limit exits as a whole run with tiny limits: two grid points, two headers.
