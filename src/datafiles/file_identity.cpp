@@ -30,7 +30,7 @@ bool same_file(const std::string &a, const std::string &b) {
   std::error_code ec;
   if (fs::exists(a, ec) && fs::exists(b, ec))
     return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+  return absolute_path(a) == absolute_path(b);
 }
 
 // same_file(a, b) with the status of b already taken (b_stat null when b does not exist):

@@ -195,15 +195,13 @@ bool dangling_link_to(const std::string &name, std::string_view file) {
 }
 
 // True when an input named `name` would be the parameter file `file` the dialogue writes:
-// asked of the record layer's input rule, which the open of `file` applies (the same file by
-// identity where both exist, so through a symbolic or hard link too; the same path where
-// they do not), with `name` as the only input; or a dangling link to `file`.
+// the same file by identity where both exist (so through a symbolic or hard link too), the
+// same path where they do not, as the input rule of the file's open takes them; or a
+// dangling link to `file`.
 bool names_param_file(const std::string &name_in, std::string_view file) {
-  const std::string name = name_in.substr(0, static_cast<std::size_t>(rl::len_trim(name_in)));
-  rl::protect_inputs({name});
-  const bool same = rl::is_input(file);
-  rl::protect_inputs({});
-  return same || dangling_link_to(name, file);
+  const std::string name = rl::trim_name(name_in);
+  return (!name.empty() && rl::same_file(name, rl::trim_name(file))) ||
+         dangling_link_to(name, file);
 }
 
 // An input's name question (lines 1, 3 and 6), as ask_name; a name that is the parameter
