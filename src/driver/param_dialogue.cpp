@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
@@ -82,24 +83,20 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-// Reads a reply free-form as one integer; false when it is not a number.
-bool parse_int(std::string_view text, int &v) {
-  int x = 0;
-  rl::ReadResult r = rl::iread(text, "*", &x);
-  if (!r.ok() || r.assigned != 1)
+// Reads a reply free-form as one number into `v`; false when it is not one. A value of
+// signs or points only ("-", ".") is no number: it would read as 0.
+template <class T> bool parse_number(std::string_view text, T &v) {
+  T x{};
+  std::vector<rl::FieldState> states;
+  const rl::ReadResult r = rl::iread_fields(text, "*", states, &x);
+  if (!r.ok() || r.assigned != 1 || states[0] != rl::FieldState::filled)
     return false;
   v = x;
   return true;
 }
 
-bool parse_real(std::string_view text, float &v) {
-  float x = 0.0f;
-  rl::ReadResult r = rl::iread(text, "*", &x);
-  if (!r.ok() || r.assigned != 1)
-    return false;
-  v = x;
-  return true;
-}
+bool parse_int(std::string_view text, int &v) { return parse_number(text, v); }
+bool parse_real(std::string_view text, float &v) { return parse_number(text, v); }
 
 bool read_int(int &v) { return parse_int(read_line(), v); }
 bool read_real(float &v) { return parse_real(read_line(), v); }

@@ -1,6 +1,7 @@
 #include "driver/param_file.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,31 +52,48 @@ std::string fixed_line(int n, int *tab_column = nullptr) {
   return rec;
 }
 
-[[noreturn]] void bad_fixed_line(int n, std::string_view expected, std::string_view line) {
+// The parameter file's name as opened, for messages.
+std::string param_file_name() {
+  const std::string name = rl::unit_name(param_unit);
+  return name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
+}
+
+// Line `n` does not hold what it needs. `no_digit`, when given, names the value that holds
+// a sign or a point but no digit.
+[[noreturn]] void bad_fixed_line(int n, std::string_view expected, std::string_view line,
+                                 std::string_view no_digit = {}) {
   rl::write(rl::console_out,
             "(/1x,'ERROR READING RUN TIME PARAMETERS FILE: line ',i2,' needs ',a/1x,"
             "'OFFENDING LINE:'/1x,a)",
             n, expected, line);
+  if (!no_digit.empty())
+    rl::write(rl::console_out,
+              "(1x,'> Line ',a,' of ',a,': the ',a,' holds a sign or a point but no digit.'/1x,"
+              "'> Write the number with its digits, 0 for zero. Fix it!')",
+              std::to_string(n), param_file_name(), no_digit);
   throw RunEnd(EndKind::fatal);
 }
 
-// Reads the numbers of a free-form fixed line into `targets`; all of them must be there.
-// A "!" starts the line's comment. Returns the values' text, blanks trimmed.
-template <class... T> std::string read_numbers(int n, std::string_view expected, T *...targets) {
+// Reads the numbers of a free-form fixed line into `targets`; all of them must be there,
+// each with a digit: a value of signs or points only ("-", ".") would read as 0, and stops
+// the run naming that value (`names`, in the order of the targets). A "!" starts the line's
+// comment. Returns the values' text, blanks trimmed.
+template <class... T>
+std::string read_numbers(int n, std::string_view expected,
+                         const std::array<std::string_view, sizeof...(T)> &names, T *...targets) {
   const std::string line = fixed_line(n);
   std::string values = line.substr(0, line.find('!'));
-  const rl::ReadResult r = rl::iread(values, "*", targets...);
+  std::vector<rl::FieldState> states;
+  const rl::ReadResult r = rl::iread_fields(values, "*", states, targets...);
+  // The value a read error stopped at has its state too: a sign alone is no integer.
+  const auto bare = std::find(states.begin(), states.end(), rl::FieldState::no_digit);
+  if (bare != states.end())
+    bad_fixed_line(n, expected, line, names[static_cast<std::size_t>(bare - states.begin())]);
   if (!r.ok() || r.assigned != static_cast<int>(sizeof...(T)))
     bad_fixed_line(n, expected, line);
   values.erase(0, values.find_first_not_of(' '));
   values.resize(static_cast<std::size_t>(rl::len_trim(values)));
   return values;
-}
-
-// The parameter file's name as opened, for messages.
-std::string param_file_name() {
-  const std::string name = rl::unit_name(param_unit);
-  return name.substr(0, static_cast<std::size_t>(rl::len_trim(name)));
 }
 
 // A fixed text line cut or padded to `len` characters.
@@ -144,9 +162,11 @@ bool normalise_yes_no(std::string &v) {
 }
 
 // Fixed lines 7 and 8: a period of two years, first not after last.
-void read_period(int n, std::string_view echo_fmt, std::string_view fault_fmt, int &first,
-                 int &last) {
-  read_numbers(n, "two years, first and last", &first, &last);
+void read_period(int n, std::string_view which, std::string_view echo_fmt,
+                 std::string_view fault_fmt, int &first, int &last) {
+  const std::string first_name = "first year of the " + std::string(which) + " period";
+  const std::string last_name = "last year of the " + std::string(which) + " period";
+  read_numbers(n, "two years, first and last", {first_name, last_name}, &first, &last);
   // The echo's "i5,i6)" widened for a year that does not fit.
   std::string fmt(echo_fmt.substr(0, echo_fmt.size() - 6));
   fmt += rl::int_field(5, first) + "," + rl::int_field(6, last) + ")";
@@ -234,7 +254,7 @@ void read_options(RunSettings &rs) {
     rl::write(rl::console_out,
               "(/1x,'Climate data in original units as read in are reconstructed')");
 
-  read_numbers(13, "one integer, 1, 2 or 3", &rs.order_choice);
+  read_numbers(13, "one integer, 1, 2 or 3", {"model order choice"}, &rs.order_choice);
   switch (rs.order_choice) {
   case 1:
     rl::write(rl::console_out, "(/1x,'t=1 regression model order selection criterion chosen')");
@@ -281,7 +301,8 @@ void read_options(RunSettings &rs) {
       rl::write(rl::console_out, "(1x,'Predictand anomalies being reconstructed - no power.')");
   }
 
-  read_numbers(16, "one integer, the spline period in years", &rs.hipass_period);
+  read_numbers(16, "one integer, the spline period in years", {"high-pass spline period"},
+               &rs.hipass_period);
   if (rs.hipass_period < 10) {
     rs.hipass_switch = 0;
     rl::write(rl::console_out, "(/1x,'No spline hi-pass filtering applied to tree rings.')");
@@ -293,13 +314,14 @@ void read_options(RunSettings &rs) {
               rs.hipass_period);
   }
 
-  read_numbers(17, "one number from 0 to 1", &rs.min_nest_corr);
+  read_numbers(17, "one number from 0 to 1", {"minimum nest correlation"}, &rs.min_nest_corr);
   if (!(rs.min_nest_corr >= 0.0f && rs.min_nest_corr <= 1.0f))
     validation_stop("(/1x,'Correlation between nests must be in the range 0-1. Fix it!')");
   rl::write(rl::console_out, "(/1x,'Minimum acceptible correlation between nests: ',f5.2)",
             rs.min_nest_corr);
 
-  read_numbers(18, "one integer, the spline period in years", &rs.stab_period);
+  read_numbers(18, "one integer, the spline period in years",
+               {"variance-stabilisation spline period"}, &rs.stab_period);
   if (rs.stab_period >= 1 && rs.stab_period <= 99)
     validation_stop(
         "(/1x,'Variance stabilization spline filter cutoff cannot be <100 yrs. Fix it!')");
@@ -436,17 +458,18 @@ void rdparm(RunState &st, RunSettings &rs, InputLists &lists) {
   rdhdrs(rs.header_file, st.lim.mxs, lists.headers);
 
   // Lines 7 to 18.
-  read_period(7, "(/1x,'Calibration period first and last years',t50,'==> ',i5,i6)",
+  read_period(7, "calibration", "(/1x,'Calibration period first and last years',t50,'==> ',i5,i6)",
               "(/1x,'Calibration period first year is after its last year. Fix it!')", rs.cal_first,
               rs.cal_last);
-  read_period(8, "(1x,'Verification period first and last years',t50,'==> ',i5,i6)",
+  read_period(8, "verification", "(1x,'Verification period first and last years',t50,'==> ',i5,i6)",
               "(/1x,'Verification period first year is after its last year. Fix it!')",
               rs.ver_first, rs.ver_last);
 
   // Line 9: any value but 1 or 2 would leave the listing and the prewhitening each
   // naming a different period.
   float ar = 0.0f;
-  const std::string ar_text = read_numbers(9, "one number, 1 or 2", &ar);
+  const std::string ar_text =
+      read_numbers(9, "one number, 1 or 2", {"climate AR model period"}, &ar);
   if (ar != 1.0f && ar != 2.0f) {
     rl::write(rl::console_out,
               "(/1x,'Inadmissible climate AR model period on line 9 of ',a,': ',a,'.'/1x,"

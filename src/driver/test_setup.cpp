@@ -70,9 +70,63 @@ void put_zero_filled(std::string &s, int first, int width, std::string_view fmt,
   }
 }
 
+// The fields of a runtime parameters line as read with its format: name, first column,
+// width.
+struct LineField {
+  const char *name;
+  int first, width;
+};
+constexpr std::array<LineField, 14> line_fields = {{{"DVAR", 1, 4},
+                                                    {"DIST", 5, 7},
+                                                    {"MINS", 12, 5},
+                                                    {"MINFY", 17, 7},
+                                                    {"MINC", 24, 6},
+                                                    {"ARMOD", 30, 6},
+                                                    {"NLAG", 36, 7},
+                                                    {"SCREEN", 43, 7},
+                                                    {"NTAIL", 50, 7},
+                                                    {"SCALE", 57, 7},
+                                                    {"SAVE", 64, 7},
+                                                    {"WGT", 71, 8},
+                                                    {"HPLP", 79, 7},
+                                                    {"NBOOT", 86, 8}}};
+
+// The text of field `f` in the line `rec` (read blank-padded beyond the last column).
+std::string_view field_text(std::string_view rec, const LineField &f) {
+  return rec.substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.width));
+}
+
+// True when a field holds signs and points only, at least one: it has no digit.
+bool signs_or_points_only(std::string_view f) {
+  return f.find_first_not_of(" +-.") == std::string_view::npos &&
+         f.find_first_not_of(' ') != std::string_view::npos;
+}
+
+// A runtime parameters line (record `record` of the file, as read into `rec`) that does not
+// read with its format: the message names the Test number `ntest` the line would have had;
+// fatal exit. When its field `k` (0-based; out of range: none) holds a sign or a point but no
+// digit, which would read as 0 or not at all, the message also names the line of the file
+// and the field.
+[[noreturn]] void unreadable_line(int ntest, int record, const std::string &rec, std::size_t k) {
+  rl::write(rl::console_out, "(/1x,'ERROR READING PARAMETER FILE NTEST LINE: ',i3)", ntest);
+  if (k < line_fields.size()) {
+    const LineField &f = line_fields[k];
+    const std::string name = rl::unit_name(units::params);
+    rl::write(rl::console_out,
+              "(1x,'> Line ',a,' of ',a,', field ',a,' (columns ',a,'-',a,'): \"',a,'\" ',"
+              "'holds a sign or a point but no digit.'/1x,'> Write the number within those ',"
+              "'columns, or leave them blank for 0. Fix it!')",
+              std::to_string(record), name.substr(0, static_cast<std::size_t>(rl::len_trim(name))),
+              f.name, std::to_string(f.first), std::to_string(f.first + f.width - 1),
+              field_text(rec, f));
+  }
+  stop(EndKind::fatal);
+}
+
 // Reads the next runtime parameters line that is not blank. Returns false at the end of
-// the file; a line that does not read: message with the Test number `ntest` it would have
-// had, fatal exit. `record` counts the records of the file read so far; `tab_column` is
+// the file; a line that does not read, or a number field holding a sign or a point but no
+// digit: message with the Test number `ntest` it would have had, fatal exit. An all-blank
+// field reads as 0. `record` counts the records of the file read so far; `tab_column` is
 // the column of the line's first TAB as read (0 for none).
 bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_column) {
   std::string rec;
@@ -82,21 +136,26 @@ bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_colum
       return false;
     ++record;
     tab_column = r.tab_column;
-    bool ok = r.ok();
-    if (ok && rl::len_trim(std::string_view(rec).substr(0, line_columns)) == 0)
+    if (!r.ok())
+      unreadable_line(ntest, record, rec, line_fields.size());
+    if (rl::len_trim(std::string_view(rec).substr(0, line_columns)) == 0)
       continue; // a blank line (a trailing empty line, say) is no Test
-    if (ok) {
-      line.dvar.assign(4, ' ');
-      ok = rl::iread(rec, "(a4,i7,i5,i7,i6,i6,i7,i7,i7,i7,i7,f8.3,i7,i8)",
-                     rl::CharVar{&line.dvar, 4}, &line.dist, &line.mins, &line.minfy, &line.minc,
-                     &line.armod, &line.nlag, &line.screen, &line.ntail, &line.scale, &line.save,
-                     &line.wgt, &line.hplp, &line.nboot)
-               .ok();
-    }
-    if (!ok) {
-      rl::write(rl::console_out, "(/1x,'ERROR READING PARAMETER FILE NTEST LINE: ',i3)", ntest);
-      stop(EndKind::fatal);
-    }
+    line.dvar.assign(4, ' ');
+    std::vector<rl::FieldState> states;
+    const rl::ReadResult f = rl::iread_fields(
+        rec, "(a4,i7,i5,i7,i6,i6,i7,i7,i7,i7,i7,f8.3,i7,i8)", states, rl::CharVar{&line.dvar, 4},
+        &line.dist, &line.mins, &line.minfy, &line.minc, &line.armod, &line.nlag, &line.screen,
+        &line.ntail, &line.scale, &line.save, &line.wgt, &line.hplp, &line.nboot);
+    // A field without a digit: WGT reads one as 0; an integer field of signs or points does
+    // not read, and the read stops at it.
+    std::size_t k = static_cast<std::size_t>(
+        std::find(states.begin(), states.end(), rl::FieldState::no_digit) - states.begin());
+    if (const auto at = static_cast<std::size_t>(f.assigned);
+        !f.ok() && k == states.size() && at < line_fields.size() &&
+        signs_or_points_only(field_text(rec, line_fields[at])))
+      k = at;
+    if (k < states.size() || !f.ok())
+      unreadable_line(ntest, record, rec, k);
     return true;
   }
 }

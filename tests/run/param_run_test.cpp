@@ -382,7 +382,7 @@ TEST(ParamRun, FixedLineMessages) {
        Ending::normal},
       {"negative stabilisation period",
        {{18, "-5"}},
-       "\n Minimum acceptible correlation between nests:  0.50\n" + test_opening(1, 500),
+       "\n Minimum acceptible correlation between nests:  0.50\n",
        Ending::normal},
       {"stabilisation of 100 years",
        {{18, "100"}},
@@ -449,6 +449,154 @@ TEST(ParamRun, FixedLineMessages) {
       EXPECT_EQ(count_of(r.out, "\n Test:   1    PDSI  "), 1) << r.out;
       expect_normal_end(r);
       break;
+    }
+  }
+}
+
+// Numbers without a digit: a value of signs or points only ("-", "+", ".", "-.") in a fixed
+// line or a field of a runtime parameters line would read as 0; it stops the run naming the
+// file, the line and the value or field, in the first and last numeric fixed lines, the
+// first and last fields of the runtime line, in its real field, and in the last runtime
+// line. The dialogue asks again for such a reply. Guard: blank runtime fields read as 0.
+TEST(ParamRun, NumbersWithoutADigit) {
+  // The fixture's runtime parameters line (line 20) with the columns from `first` on
+  // replaced by `text`.
+  const std::string line20 = fixture_lines()[19];
+  const auto runtime = [&](int first, const std::string &text) {
+    std::string l = line20;
+    l.replace(static_cast<std::size_t>(first - 1), text.size(), text);
+    return l;
+  };
+  const auto fixed = [](int line, const std::string &needs, const std::string &offending,
+                        const std::string &value) {
+    return "\n ERROR READING RUN TIME PARAMETERS FILE: line " +
+           (line < 10 ? " " + std::to_string(line) : std::to_string(line)) + " needs " + needs +
+           "\n OFFENDING LINE:\n " + offending + "\n > Line " + std::to_string(line) +
+           " of params.txt: the " + value +
+           " holds a sign or a point but no digit.\n > Write the number with its digits, 0 for "
+           "zero. Fix it!\n";
+  };
+  const auto field = [](int ntest, int line, const std::string &name, const std::string &columns,
+                        const std::string &text) {
+    return "\n ERROR READING PARAMETER FILE NTEST LINE:   " + std::to_string(ntest) + "\n > Line " +
+           std::to_string(line) + " of params.txt, field " + name + " (columns " + columns +
+           "): \"" + text +
+           "\" holds a sign or a point but no digit.\n > Write the number within those columns, "
+           "or leave them blank for 0. Fix it!\n";
+  };
+  // Dialogue replies for the fixture's file, the nest correlation and WGT as given.
+  const auto dialogue = [](const std::string &nest_corr, const std::string &wgt) {
+    return "climate.txt\n(1x,i4,12f7.2)\ncoords.txt\n(f9.2,f8.2,1x,a1)\n1\nheaders.txt\n"
+           "1951\n1989\n1920\n1950\n1\n00000113\n\n2\n\n\n\n" +
+           nest_corr + "\n\nPDSI\n500\n1\n1800\n5\n0\n2\n90\n2\n2\n2\n" + wgt + "\n\n0\n\n";
+  };
+  struct Change {
+    int line;
+    std::string text;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Change> changes; // of the fixture's params.txt
+    std::string dialogue;        // replies building the file instead, when not empty
+    std::string message;
+    Ending ending;
+  } cases[] = {
+      {"first numeric fixed line: a first year of \"-\"",
+       {{7, "- 1989"}},
+       "",
+       fixed(7, "two years, first and last", "- 1989", "first year of the calibration period"),
+       Ending::fatal},
+      {"AR model period \".\"",
+       {{9, "."}},
+       "",
+       fixed(9, "one number, 1 or 2", ".", "climate AR model period"),
+       Ending::fatal},
+      {"minimum nest correlation \".\"",
+       {{17, "."}},
+       "",
+       fixed(17, "one number from 0 to 1", ".", "minimum nest correlation"),
+       Ending::fatal},
+      {"minimum nest correlation \"-.\" before its comment",
+       {{17, "-. !minimum correlation"}},
+       "",
+       fixed(17, "one number from 0 to 1", "-. !minimum correlation", "minimum nest correlation"),
+       Ending::fatal},
+      {"last numeric fixed line: \"+\"",
+       {{18, "+"}},
+       "",
+       fixed(18, "one integer, the spline period in years", "+",
+             "variance-stabilisation spline period"),
+       Ending::fatal},
+      {"first field of the runtime line: DIST \"-\"",
+       {{20, runtime(5, "      -")}},
+       "",
+       field(1, 20, "DIST", "5-11", "      -"),
+       Ending::fatal},
+      {"WGT \"-\"",
+       {{20, runtime(71, "      - ")}},
+       "",
+       field(1, 20, "WGT", "71-78", "      - "),
+       Ending::fatal},
+      {"WGT \" .\"",
+       {{20, runtime(71, " .      ")}},
+       "",
+       field(1, 20, "WGT", "71-78", " .      "),
+       Ending::fatal},
+      {"last field of the runtime line: NBOOT \"-.\"",
+       {{20, runtime(86, "      -.")}},
+       "",
+       field(1, 20, "NBOOT", "86-93", "      -."),
+       Ending::fatal},
+      {"last runtime line: WGT \"+\"",
+       {{21, runtime(71, "       +")}},
+       "",
+       field(2, 21, "WGT", "71-78", "       +"),
+       Ending::fatal},
+      // Guard: fields left blank read as 0 (the fixture's WGT, HPLP and NBOOT are 0).
+      {"blank WGT, HPLP and NBOOT, the line cut after SAVE",
+       {{20, line20.substr(0, 70)}},
+       "",
+       test_opening(1, 500),
+       Ending::normal},
+      {"blank WGT, HPLP and NBOOT within the line",
+       {{20, runtime(71, std::string(23, ' '))}},
+       "",
+       test_opening(1, 500),
+       Ending::normal},
+      // The dialogue asks again, and writes the number then given.
+      {"dialogue: nest correlation \".\", \"-.\" and \"-\" asked again",
+       {},
+       dialogue(".\n-.\n-\n0.5", "0"),
+       "\n Minimum acceptible correlation between nests:  0.50\n",
+       Ending::normal},
+      {"dialogue: WGT \"-\", \"+\" and \".\" asked again",
+       {},
+       dialogue("0.5", "-\n+\n.\n1.5"),
+       " Test:   1    PDSI  JJA    500    1   1800     5     0      2     90      2      2      2"
+       "   1.500      0       0\n",
+       Ending::normal},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    auto lines = fixture_lines();
+    lines.push_back(line20);
+    for (const Change &ch : c.changes)
+      lines[static_cast<std::size_t>(ch.line - 1)] = ch.text;
+    prepare(dir, lines);
+    const auto r =
+        run_program(boot_exe, dir, c.dialogue.empty() ? use_params : startup + "n\n" + c.dialogue);
+    const auto at = r.out.find(c.message);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << r.out;
+      continue;
+    }
+    if (c.ending == Ending::fatal) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.substr(at + c.message.size()), fatal_pause + "\n");
+    } else {
+      EXPECT_EQ(count_of(r.out, "\n Test: "), c.dialogue.empty() ? 2 : 1) << r.out;
+      expect_normal_end(r);
     }
   }
 }
