@@ -7,6 +7,7 @@
 #include "datafiles/run_end.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 namespace vok::rl {
 
 namespace fs = std::filesystem;
+
+void note_unit(int unit, long at);
 
 namespace {
 
@@ -670,6 +673,7 @@ void seek_to(UnitState &u, long off) {
 
 std::map<int, UnitState> g_units;
 std::map<int, std::string> g_implicit;
+Checkpoint *g_checkpoint = nullptr; // the innermost checkpoint; its outer ones follow
 std::FILE *g_con_in = nullptr;
 std::FILE *g_con_out = nullptr;
 std::string g_con_pending;
@@ -826,6 +830,8 @@ void emit(int unit, OutState &st, std::size_t skip) {
     return;
   }
   UnitState *u = unit_for_write(unit);
+  if (g_checkpoint)
+    note_unit(unit, tell(*u));
   auto put_rec = [&](const std::string &r, bool end) {
     if (skip == 0 && u->pending.empty()) u->starts.push_back(tell(*u));
     if (skip < r.size() && std::fwrite(r.data() + skip, 1, r.size() - skip, u->fp) != r.size() - skip)
@@ -988,6 +994,8 @@ bool open_result(int unit, const std::string &name) {
   u.fp = create_new(name);
   if (!u.fp) return false;
   g_units[unit] = std::move(u);
+  if (g_checkpoint)
+    note_unit(unit, -1);
   return true;
 }
 
@@ -1055,6 +1063,35 @@ void cut_back(int unit, long at) {
   seek_to(u, at);
   u.pending.clear();
   while (!u.starts.empty() && u.starts.back() >= at) u.starts.pop_back();
+}
+
+// Notes in every open checkpoint that has not yet noted the unit where it stands (`at`), or
+// (-1) that its file was created since.
+void note_unit(int unit, long at) {
+  for (Checkpoint *c = g_checkpoint; c != nullptr; c = c->outer_) {
+    bool noted = false;
+    for (const Checkpoint::Note &n : c->notes_)
+      noted = noted || n.unit == unit;
+    if (!noted)
+      c->notes_.push_back({unit, at});
+  }
+}
+
+Checkpoint::Checkpoint() : outer_(g_checkpoint) { g_checkpoint = this; }
+
+Checkpoint::~Checkpoint() {
+  assert(g_checkpoint == this);
+  g_checkpoint = outer_;
+}
+
+void Checkpoint::take_back() {
+  for (const Note &n : notes_) {
+    if (n.at < 0)
+      close(n.unit, true);
+    else
+      cut_back(n.unit, n.at);
+  }
+  notes_.clear();
 }
 
 bool is_open(int unit) { return g_units.count(unit) != 0; }

@@ -156,6 +156,32 @@ void cut_back(int unit, long at);
 // back to.
 void seek(int unit, long at);
 
+// Output that can be taken back as a whole. From the construction of a Checkpoint on, the
+// first record written to each unit (the console excepted) notes where that unit stood, and
+// a result file created since is noted as such. take_back() cuts every noted unit back to
+// where it stood and closes and removes every file created since, so that nothing written
+// since remains, whatever units it went to; it then notes afresh. Destruction keeps what was
+// written. Not restored: records that a write truncated (a unit rewound or positioned back
+// before writing), and a unit written and then read since. Checkpoints may nest; each ends
+// (is destroyed) before the one it was constructed in.
+class Checkpoint {
+public:
+  Checkpoint();
+  ~Checkpoint();
+  Checkpoint(const Checkpoint &) = delete;
+  Checkpoint &operator=(const Checkpoint &) = delete;
+  void take_back();
+
+private:
+  struct Note {
+    int unit;
+    long at; // where the unit stood; -1 for a file created since
+  };
+  std::vector<Note> notes_;
+  Checkpoint *outer_;
+  friend void note_unit(int unit, long at);
+};
+
 // Units written without an open by name (6 is the console; 19-24, 50-58 and 31 are
 // tables) go to the file registered here; a unit with no registered name goes to
 // "fort.<unit>".

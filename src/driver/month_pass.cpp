@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
@@ -138,51 +140,53 @@ int longest_nest(const PointState &pt, const NestTable &table, int count) {
   return rows;
 }
 
-// What a replicate pass changes besides the tables every pass rebuilds, as the pass begins:
-// the ends of the bootstrap statistics file and the run listing, and what the pass state
-// carries on to later passes. A replicate whose statistics are not numbers is undone to it.
-struct ReplicateStart {
-  long boot_model = 0;
-  long listing = 0;
-  std::array<float, ar_record_size> ar{};
-  float target_mean = 0.0f;
-  float target_sd = 0.0f;
-  int last_first = 0;
-  int last_last = 0;
+// What a replicate pass changes that outlives it, taken as the pass begins, so that a pass
+// whose statistics are not numbers can be undone as a whole and left out as a missing
+// replicate: the records it writes, to whichever units (the bootstrap statistics file, the
+// listing with NBOOT 10), and its plane of the bootstrap statistics store. Nothing else a
+// pass changes is read before it is set again: the pass state's nest tables and statistics
+// are reset as a pass starts, the nest AR model record is written by each nest's
+// verification before that nest reads it, the scaling target is set by the first nest each
+// pass accepts, and the splicing, which fills the replicate stores and the nest
+// correlations, runs only after the last nest.
+class ReplicateUndo {
+public:
+  ReplicateUndo(const Cube<float> &boot_stats, int kboot) : kboot_(kboot) {
+    if (kboot <= boot_stats.n1())
+      for (int c = 1; c <= boot_stats.n3(); ++c)
+        for (int q = 1; q <= boot_stats.n2(); ++q)
+          plane_.push_back(boot_stats(kboot, q, c));
+  }
+
+  void undo(Cube<float> &boot_stats) {
+    output_.take_back();
+    std::size_t i = 0;
+    if (kboot_ <= boot_stats.n1())
+      for (int c = 1; c <= boot_stats.n3(); ++c)
+        for (int q = 1; q <= boot_stats.n2(); ++q)
+          boot_stats(kboot_, q, c) = plane_[i++];
+  }
+
+private:
+  rl::Checkpoint output_;
+  int kboot_;
+  std::vector<float> plane_;
 };
 
-ReplicateStart replicate_start(const NestPassState &ps) {
-  ReplicateStart s;
-  s.boot_model = rl::mark(units::boot_model);
-  s.listing = rl::mark(units::listing);
-  s.ar = ps.ar;
-  s.target_mean = ps.target_mean;
-  s.target_sd = ps.target_sd;
-  s.last_first = ps.last_first;
-  s.last_last = ps.last_last;
-  return s;
-}
-
-// Undoes replicate pass `kboot` whose nests met statistics that are not numbers, so that it
-// is a missing replicate as one with nothing kept is: its lines in the bootstrap statistics
-// file and (NBOOT 10) the listing are cut back, its plane of the bootstrap store holds the
-// missing code again, and the pass state carried on is as before the pass. The splicing,
-// which fills the replicate stores of the splice state, runs after the nests and so has
-// nothing of it.
-void undo_replicate(const ReplicateStart &s, int kboot, MonthPass &mp) {
-  rl::cut_back(units::boot_model, s.boot_model);
-  rl::cut_back(units::listing, s.listing);
-  Cube<float> &bs = mp.stores.boot_stats;
-  if (kboot <= bs.n1())
-    for (int c = 1; c <= bs.n3(); ++c)
-      for (int q = 1; q <= bs.n2(); ++q)
-        bs(kboot, q, c) = nest_missing;
-  NestPassState &ps = mp.ps;
-  ps.ar = s.ar;
-  ps.target_mean = s.target_mean;
-  ps.target_sd = s.target_sd;
-  ps.last_first = s.last_first;
-  ps.last_last = s.last_last;
+// With NBOOT >= 10, a replicate pass left out: the "Kboot:" line and `line` (a format in the
+// layout of the no-pass line whose last items are `extra` and the replicate number) on the
+// console and the bootstrap statistics file, and `said` (the same words) in the listing.
+void report_left_out(const TestState &ts, const PointState &pt, const NestPass &pass,
+                     const char *line, const char *said, std::span<const int> extra) {
+  if (ts.nboot < 10)
+    return;
+  std::vector<int> tail(extra.begin(), extra.end());
+  tail.push_back(pass.kboot - 1);
+  rl::write(rl::console_out, "(/1x,'Kboot: ',i3)", pass.kboot);
+  for (int unit : {rl::console_out, units::boot_model})
+    rl::write(unit, line, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0, whole_km(pt.radius),
+              pass.nsr, pass.ncols, 0, 0, 0, tail);
+  rl::write(units::listing, said, tail);
 }
 
 // One nest of a pass: head, calibration, verification, acceptance.
@@ -344,20 +348,17 @@ void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears
   }
 }
 
-void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass,
-                        const PointAbandoned *not_finite) {
-  if (ts.nboot < 10)
-    return;
-  rl::write(rl::console_out, "(/1x,'Kboot: ',i3)", pass.kboot);
-  for (int unit : {rl::console_out, units::boot_model}) {
-    if (not_finite != nullptr)
-      rl::write(unit, fmt_not_finite, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
-                whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0, not_finite->nest,
-                pass.kboot - 1);
-    else
-      rl::write(unit, fmt_left_out, pt.g, pt.lat, pt.lon, pass.month_code, 0, 0, 0,
-                whole_km(pt.radius), pass.nsr, pass.ncols, 0, 0, 0, pass.kboot - 1);
-  }
+void replicate_not_screened(const TestState &ts, const PointState &pt, const NestPass &pass) {
+  report_left_out(ts, pt, pass, fmt_left_out,
+                  "(/'   ==> NO TREE RINGS PASSED SCREENING, REPLICATE',i5,' LEFT OUT')", {});
+}
+
+void replicate_not_finite(const TestState &ts, const PointState &pt, const NestPass &pass,
+                          int nest) {
+  const int items[] = {nest};
+  report_left_out(ts, pt, pass, fmt_not_finite,
+                  "(/'   ==> STATISTICS NOT FINITE IN NEST',i3,', REPLICATE',i5,' LEFT OUT')",
+                  items);
 }
 
 bool widen_radius(PointState &pt, const NestPass &pass) {
@@ -428,7 +429,9 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
       pass.nboot = ts.nboot;
       pass.slot = slot;
       pass.month_code = code;
-      const ReplicateStart start = kboot >= 2 ? replicate_start(mp.ps) : ReplicateStart{};
+      std::optional<ReplicateUndo> undo;
+      if (kboot >= 2)
+        undo.emplace(mp.stores.boot_stats, kboot);
       // Without AR modelling the slot's AR records are not fitted in this Test: AR1 is 0.
       pass.ar1 = ts.predictand_ar == 1 ? pc.ar_model(slot, kboot - 1)[0] : 0.0f;
       load_predictand(ts, pt, pc, slot, kboot, mp.predictand);
@@ -438,7 +441,7 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
           return MonthsEnd::no_pass;
         // A replicate with nothing kept is a missing replicate: its stores keep their
         // missing codes and the slot goes on with the next pass at the same radius.
-        replicate_left_out(ts, pt, pass, nullptr);
+        replicate_not_screened(ts, pt, pass);
         continue;
       }
       if (st.run_mode == mode_scan_correlations) {
@@ -470,8 +473,8 @@ MonthsEnd month_loop(RunState &st, const RunSettings &rs, const InputLists &list
           throw; // the fit on the actual data: the grid point is abandoned
         // A replicate whose statistics are not numbers is a missing replicate too: undone,
         // reported as left out, and the slot goes on with the next pass.
-        undo_replicate(start, kboot, mp);
-        replicate_left_out(ts, pt, pass, &why);
+        undo->undo(mp.stores.boot_stats);
+        replicate_not_finite(ts, pt, pass, why.nest);
         continue;
       }
       if (kboot == 1) {

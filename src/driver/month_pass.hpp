@@ -79,12 +79,14 @@ int fix_nests(const LaggedMatrix &lag, int nsel, int mxnest, NestTable &nests, V
 void nest_head(const LaggedMatrix &lag, const Vec<float> &scorr, const NestYears &nest, Period cal,
                float wgt, NestPredictors &set, Vec<float> &work);
 
-// A replicate pass (pass 2 or later) left out: nothing passed screening (`not_finite` null),
-// or its statistics are not numbers (`not_finite` names the nest). With NBOOT >= 10, the
-// "Kboot:" line and a line saying the replicate is left out and why, in the layout of the
-// no-pass line, on the console and the bootstrap statistics file (unit 59). The radius stays.
-void replicate_left_out(const TestState &ts, const PointState &pt, const NestPass &pass,
-                        const PointAbandoned *not_finite);
+// A replicate pass (pass 2 or later) left out as a missing replicate, the radius kept:
+// nothing passed screening (replicate_not_screened), or the statistics of nest `nest` are
+// not numbers (replicate_not_finite). With NBOOT >= 10, the "Kboot:" line and a line saying
+// that the replicate is left out and why, in the layout of the no-pass line, on the console
+// and the bootstrap statistics file (unit 59), and the same words in the run listing.
+void replicate_not_screened(const TestState &ts, const PointState &pt, const NestPass &pass);
+void replicate_not_finite(const TestState &ts, const PointState &pt, const NestPass &pass,
+                          int nest);
 
 // The radius retry after pass 1 of a slot kept nothing: the no-pass line on unit 18, the
 // radius grown by 500 km and the messages. Returns false and leaves the radius when the
@@ -99,9 +101,10 @@ bool widen_radius(PointState &pt, const NestPass &pass);
 // the later passes run the nests accepted on pass 1, by identity. Returns no_pass as soon
 // as pass 1 of a slot keeps no column: the caller then calls widen_radius and, when it
 // allows, starts a new radius attempt (the months start again from the first slot). A later
-// pass that keeps no column is a missing replicate (replicate_left_out): nothing of it is
+// pass that keeps no column is a missing replicate (replicate_not_screened): nothing of it is
 // stored and the slot goes on with its next pass. So is a later pass whose statistics are not
-// numbers (PointAbandoned from a nest stage): what it wrote is undone first. On pass 1 such
+// numbers (PointAbandoned from a nest stage, replicate_not_finite): what it wrote to any
+// unit and to the bootstrap statistics store is undone first. On pass 1 such
 // statistics abandon the grid point: PointAbandoned leaves the loop (in a "MON" run, whatever
 // the month).
 // `pass` (out): the slot and pass in progress when the loop ended, for the no-pass line.

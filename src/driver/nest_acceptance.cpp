@@ -247,9 +247,6 @@ void accept_nest(const NestContext &ctx, NestYears &nest, const NestModel &md, c
         ts(pt.k, q, ctx.ts.number) = coded[q - 1];
     }
   }
-
-  ps.last_first = F;
-  ps.last_last = F + N - 1;
 }
 
 } // namespace vok

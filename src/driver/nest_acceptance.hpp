@@ -14,7 +14,7 @@ namespace vok {
 // before any prewhitening, first value the first seasonal year).
 // In/out: nest (at pass 1 its identity becomes c); fit (recon: calibrated, scaled; stats:
 // the red statistics); ps (accepted-nest table, nest table at pass 1, per-nest statistics,
-// per-year nest table column c, scaling target, last nest years); stores (bootstrap store
+// per-year nest table column c, scaling target); stores (bootstrap store
 // at later passes, monthly summary values, Test summary table).
 // Writes the final red block (listing passes), the model-statistics line (unit 18, pass 1),
 // the bootstrap line (unit 59, later passes, the first nest accepted at pass 1), and for the

@@ -156,16 +156,15 @@ struct NestPassState {
   PerNestStats per_nest;
   PerYearNests per_year;
 
-  // Scaling target, set by the first accepted nest of the pass.
+  // Scaling target, set by the first accepted nest of the pass before any nest or the
+  // splicing of the pass reads it: nothing of an earlier pass is read from it.
   float target_mean = 0.0f;
   float target_sd = 0.0f;
 
-  // Years of the last nest processed (the period the splicing takes).
-  int last_first = 0;
-  int last_last = 0;
-
   // Nest AR model record: the rewhitening model, then the climate's coefficients of the
-  // reddening. Kept on purpose from nest to nest; AR1 of the statistics lines is its slot 1.
+  // reddening; AR1 of the statistics lines is its slot 1. Each nest's verification writes
+  // the slots the nest reads (0 without AR modelling); slots above the order keep the values
+  // of an earlier fit, which nothing reads.
   std::array<float, ar_record_size> ar{};
 
   // Begins a pass of `nests` nests whose longest nest has `rows` years.

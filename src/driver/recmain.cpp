@@ -89,29 +89,42 @@ struct PointInProgress {
 };
 
 // Drops what a radius attempt wrote: its lines and blocks in the result files, its
-// per-grid-point tables and its entries in the Test summary. `not_finite` null: nothing
-// passed screening on pass 1 of a slot; the listing keeps the record of the attempt and a
-// new attempt follows at a radius 500 km wider unless the radius bound abandons the point.
-// Otherwise statistics that are not numbers abandon the point: nothing of the attempt is
-// kept, not even its lines in the listing, which would show them; the message takes their
-// place. An abandoned point leaves no model-statistics heading without lines under it, and
-// gets its row of missing codes in the monthly tables. Returns whether a new attempt follows.
-bool drop_attempt(PointInProgress &p, const AttemptStart &start, const PointAbandoned *not_finite) {
+// per-grid-point tables and its entries in the Test summary. The listing keeps the record
+// of the attempt.
+void drop_attempt(PointInProgress &p, const AttemptStart &start) {
   cut_back_results(start.results);
-  if (not_finite != nullptr)
-    rl::cut_back(units::listing, start.listing);
   remove_point_tables(p.months.splice);
   forget_point_summary(p.months.stores.test_summary, p.k, p.tests.ntest);
-  if (not_finite != nullptr)
-    report_abandoned(p.point.g, *not_finite);
-  else if (widen_radius(p.point, p.pass))
-    return true;
+}
+
+// A point that no attempt can reconstruct: it leaves no model-statistics heading without
+// lines under it, and gets its row of missing codes in the monthly tables.
+void close_abandoned_point(PointInProgress &p) {
   if (rl::mark(units::model_stats) == p.after_heading)
     rl::cut_back(units::model_stats, p.before_heading);
   if (p.test.monthly == 'Y')
     write_abandoned_point(p.test, p.point, p.lists.grid.points(p.point.g).label,
                           p.months.stores.monthly, p.months.splice.monthly);
+}
+
+// Nothing passed screening on pass 1 of a slot: the attempt is dropped and a new attempt
+// follows at a radius 500 km wider, unless the radius bound abandons the point. Returns
+// whether a new attempt follows.
+bool retry_wider(PointInProgress &p, const AttemptStart &start) {
+  drop_attempt(p, start);
+  if (widen_radius(p.point, p.pass))
+    return true;
+  close_abandoned_point(p);
   return false;
+}
+
+// Statistics that are not numbers abandon the point: nothing of the attempt is kept, not
+// even its lines in the listing, which would show them; the message takes their place.
+void abandon_not_finite(PointInProgress &p, const AttemptStart &start, const PointAbandoned &why) {
+  drop_attempt(p, start);
+  rl::cut_back(units::listing, start.listing);
+  report_abandoned(p.point.g, why);
+  close_abandoned_point(p);
 }
 
 // The stages of the run in order. Every way out is a RunEnd.
@@ -152,10 +165,10 @@ bool drop_attempt(PointInProgress &p, const AttemptStart &start, const PointAban
               AttemptEnd::chronologies_ready)
             end = month_loop(st, settings, lists, test, point, climate, attempt, months, pass);
         } catch (const PointAbandoned &why) {
-          drop_attempt(in_progress, start, &why);
+          abandon_not_finite(in_progress, start, why);
         }
         if (end == MonthsEnd::no_pass)
-          again = drop_attempt(in_progress, start, nullptr);
+          again = retry_wider(in_progress, start);
       }
       end_of_point(k, st, test, point, powers);
     }

@@ -697,6 +697,56 @@ TEST(RecordFiles, CutBackToAMark) {
   EXPECT_EQ(read_file(implicit), "");
 }
 
+// A checkpoint takes back everything written since it began, to whichever units, and only
+// that: records of a unit written before and during it, a unit written only during it, a
+// file created during it by name or implicitly (removed), a unit not written (untouched);
+// the console keeps its lines. Records written after the take-back are kept; an outer
+// checkpoint takes back what an inner one kept.
+TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
+  ConsoleCapture con;
+  ScratchDir dir;
+  const std::string before = dir.file("before.txt"), quiet = dir.file("quiet.txt"),
+                    idle = dir.file("idle.txt"), named = dir.file("named.txt"),
+                    implicit = dir.file("implicit.txt");
+  rl::set_implicit_name(53, implicit);
+  ASSERT_TRUE(rl::open(50, before, rl::Status::unknown));
+  ASSERT_TRUE(rl::open(51, quiet, rl::Status::unknown));
+  ASSERT_TRUE(rl::open(54, idle, rl::Status::unknown));
+  rl::write(50, "(a)", "kept");
+  rl::write(54, "(a)", "idle");
+  {
+    rl::Checkpoint outer;
+    rl::write(50, "(a)", "outer");
+    {
+      rl::Checkpoint inner;
+      rl::write(50, "(a)", "one");
+      rl::write(51, "(a)", "two");
+      ASSERT_TRUE(rl::open(52, named, rl::Status::unknown));
+      rl::write(52, "(a)", "three");
+      rl::write(53, "(a)", "four");
+      rl::write(rl::console_out, "(a)", "said");
+      inner.take_back();
+      EXPECT_FALSE(rl::is_open(52));
+      EXPECT_FALSE(rl::is_open(53));
+      EXPECT_FALSE(fs::exists(named));
+      EXPECT_FALSE(fs::exists(implicit));
+      rl::write(50, "(a)", "after");
+      rl::write(51, "(a)", "again");
+    }
+    rl::mark(50); // flushes the units
+    rl::mark(51);
+    EXPECT_EQ(read_file(before), "kept\r\nouter\r\nafter\r\n");
+    EXPECT_EQ(read_file(quiet), "again\r\n");
+    outer.take_back();
+  }
+  rl::write(50, "(a)", "last");
+  rl::close_all();
+  EXPECT_EQ(read_file(before), "kept\r\nlast\r\n");
+  EXPECT_EQ(read_file(quiet), "");
+  EXPECT_EQ(read_file(idle), "idle\r\n");
+  EXPECT_EQ(con.text(), "said\n");
+}
+
 // A mark of a unit being read is the offset of its next record and leaves the reading
 // where it was (the unit is not flushed, so nothing is read twice or skipped); a seek to a
 // mark reads that record again, and a write after reads starts there.

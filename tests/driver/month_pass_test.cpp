@@ -310,7 +310,8 @@ protected:
 
   std::string file(const std::string &stem) {
     vok::rl::close_all();
-    return read_file(dir_ / (ts_.prefix.substr(0, 32) + "noAR_" + stem));
+    return read_file(dir_ /
+                     (ts_.prefix.substr(0, 32) + (ts_.line.armod >= 1 ? "AR_" : "noAR_") + stem));
   }
 
   vok::test::ScratchDir dir_{vok::test::ScratchDir::enter};
@@ -435,8 +436,9 @@ TEST_F(Loops, TwelveMonths) {
 
 // A correlation threshold of 0.40 (SCREEN -40) with NBOOT 20: pass 1 keeps a column, but
 // replicates 2, 10, 13 and 19 keep none. Each is a missing replicate: its own line on the
-// console and the bootstrap statistics file, nothing stored for it, and the slot goes on
-// with the next pass at the same radius; no radius retry, no no-pass line on unit 18.
+// console and the bootstrap statistics file, and in the listing in the same words, nothing
+// stored for it, and the slot goes on with the next pass at the same radius; no radius
+// retry, no no-pass line on unit 18.
 TEST_F(Loops, ReplicateWithNothingPassingIsLeftOut) {
   Line line;
   line.screen = -40;
@@ -473,6 +475,15 @@ TEST_F(Loops, ReplicateWithNothingPassingIsLeftOut) {
   }
   EXPECT_EQ(count_of(con_.text(), "ENLARGE SEARCH RADIUS"), 0);
   EXPECT_EQ(count_of(file("mod_stat.txt"), "NO TREE RINGS PASSED SCREENING"), 0);
+  // The listing, whose passes after the first write nothing here, has the same words.
+  const std::string list = file("out.txt");
+  for (int k : left_out) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "\r\n\r\n   ==> NO TREE RINGS PASSED SCREENING, REPLICATE%5d LEFT OUT\r\n", k);
+    EXPECT_EQ(count_of(list, text), 1) << k;
+  }
+  EXPECT_EQ(count_of(list, "LEFT OUT"), 4);
 
   // The stores keep their missing codes for the left-out replicates only.
   const vok::SpliceState &sp = mp_.splice;
@@ -484,66 +495,106 @@ TEST_F(Loops, ReplicateWithNothingPassingIsLeftOut) {
   }
 }
 
-// SCREEN 30 and NBOOT 20 (three nests, 1800, 1710 and 1650 on), with replicate 7's plane
-// of the cube holding 1e30 in 1670 in the chronology that starts first: only nest 3 reaches
-// that year, so the replicate's nests 1 and 2 are accepted (nest 1's line written, both
-// stored) before nest 3's reconstruction is not finite. The replicate is left out as one
-// with nothing kept: one left-out line in place of its line on the console and the bootstrap
-// statistics file, its plane of the stores missing; the other replicates and pass 1 are
-// those of the run without the value.
-TEST_F(Loops, ReplicateWithStatisticsNotFiniteIsLeftOut) {
-  Line line;
-  line.screen = 30;
-  line.nboot = 20;
-  begin(line);
-  ASSERT_EQ(months(), vok::MonthsEnd::done);
-  const vok::Cube<float> boot_stats = mp_.stores.boot_stats;
-  const vok::Mat<float> rep_recon = mp_.splice.rep_recon;
-  const std::string boot = file("boot_stat.txt");
-  const std::string model = file("mod_stat.txt");
-  const std::string listing = file("out.txt");
-
-  begin(line);
-  ASSERT_EQ(vok::radius_attempt(st_, rs_, lists_, ts_, pt_, at_),
-            vok::AttemptEnd::chronologies_ready);
-  int first = 1;
-  for (int j = 2; j <= at_.sel.count; ++j)
-    if (at_.years.first(j) < at_.years.first(first))
-      first = j;
-  ASSERT_EQ(at_.years.first(first), 1650);
+// SCREEN 30 (three nests, 1800, 1710 and 1650 on), with replicate 7's plane of the cube
+// holding 1e30 in 1670 in the chronology that starts first: only nest 3 reaches that year, so
+// the replicate's nests 1 and 2 are accepted (nest 1's bootstrap line written, both stored,
+// the AR model record and the scaling target set) before nest 3's reconstruction is not
+// finite. The replicate is undone and left out: in place of all it wrote, one left-out line
+// on the console and in the bootstrap statistics file, and the same words in the listing
+// (NBOOT 10: where its blocks stood; above 10 the passes write nothing there, and the line
+// stands before the slot's nest correlations); its plane of the bootstrap statistics store
+// as before the pass. Everything else, the later replicates included, is as in the run
+// without the value: nothing the replicate set is carried on.
+TEST_F(Loops, ReplicateWithStatisticsNotFiniteIsUndone) {
+  struct Case {
+    const char *what;
+    int nboot, armod;
+    int kept; // columns the replicate kept in screening
+  } cases[] = {
+      {"NBOOT 20: its bootstrap line and stored statistics taken back", 20, 0, 4},
+      {"NBOOT 10: its blocks in the listing too", 10, 0, 4},
+      {"ARMOD 1: its AR model records and scaling target reach no later pass", 20, 1, 5},
+  };
   const int k = 7;
-  at_.cube(1670 - at_.axis.first + 1, first, k + 1) = 1.0e30f;
-  ASSERT_EQ(vok::month_loop(st_, rs_, lists_, ts_, pt_, pc_, at_, mp_, pass_),
-            vok::MonthsEnd::done);
-  EXPECT_EQ(mp_.passes, 21);
+  const std::string said =
+      "\r\n   ==> STATISTICS NOT FINITE IN NEST  3, REPLICATE    7 LEFT OUT\r\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    char left_out[160];
+    std::snprintf(left_out, sizeof left_out,
+                  "     1  40.00 -105.00  JJA    0     0     0   500    6%5d    0    0    0%18s"
+                  "---  STATISTICS NOT FINITE IN NEST  3, REPLICATE    7 LEFT OUT  ---",
+                  c.kept, "");
+    Line line;
+    line.screen = 30;
+    line.nboot = c.nboot;
+    line.armod = c.armod;
+    begin(line);
+    ASSERT_EQ(months(), vok::MonthsEnd::done);
+    const vok::Cube<float> boot_stats = mp_.stores.boot_stats;
+    const vok::Mat<float> rep_recon = mp_.splice.rep_recon;
+    const std::string boot = file("boot_stat.txt");
+    const std::string model = file("mod_stat.txt");
+    const std::string listing = file("out.txt");
+    const std::size_t console_before = con_.text().size();
 
-  const std::string left_out =
-      "     1  40.00 -105.00  JJA    0     0     0   500    6    4    0    0    0                  "
-      "---  STATISTICS NOT FINITE IN NEST  3, REPLICATE    7 LEFT OUT  ---";
-  EXPECT_EQ(count_of(con_.text(), "\n Kboot:   8\n" + left_out + "\n"), 1) << con_.text();
-  EXPECT_EQ(count_of(con_.text(), "LEFT OUT"), 1);
-  const std::size_t at = boot.find("\n     7  40.00 -105.00  JJA    1  1800  1960");
-  ASSERT_NE(at, std::string::npos) << boot;
-  std::string want = boot;
-  want.replace(at + 1, boot.find('\r', at) - at - 1, left_out);
-  EXPECT_EQ(file("boot_stat.txt"), want);
-  EXPECT_EQ(file("mod_stat.txt"), model);
-  EXPECT_EQ(file("out.txt"), listing);
+    begin(line);
+    ASSERT_EQ(vok::radius_attempt(st_, rs_, lists_, ts_, pt_, at_),
+              vok::AttemptEnd::chronologies_ready);
+    int first = 1;
+    for (int j = 2; j <= at_.sel.count; ++j)
+      if (at_.years.first(j) < at_.years.first(first))
+        first = j;
+    ASSERT_EQ(at_.years.first(first), 1650);
+    at_.cube(1670 - at_.axis.first + 1, first, k + 1) = 1.0e30f;
+    ASSERT_EQ(vok::month_loop(st_, rs_, lists_, ts_, pt_, pc_, at_, mp_, pass_),
+              vok::MonthsEnd::done);
+    EXPECT_EQ(mp_.passes, c.nboot + 1);
 
-  const vok::Cube<float> &bs = mp_.stores.boot_stats;
-  ASSERT_EQ(bs.n1(), boot_stats.n1());
-  ASSERT_EQ(bs.n3(), 3);
-  for (int pass = 1; pass <= bs.n1(); ++pass)
-    for (int q = 1; q <= bs.n2(); ++q)
-      for (int c = 1; c <= bs.n3(); ++c)
-        EXPECT_EQ(bs(pass, q, c), pass == k + 1 ? vok::nest_missing : boot_stats(pass, q, c))
-            << pass << " " << q << " " << c;
-  const vok::Mat<float> &rr = mp_.splice.rep_recon;
-  ASSERT_EQ(rr.rows(), rep_recon.rows());
-  for (int pass = 2; pass <= rr.cols(); ++pass)
-    for (int r = 1; r <= rr.rows(); ++r)
-      EXPECT_EQ(rr(r, pass), pass == k + 1 ? vok::nest_missing : rep_recon(r, pass))
-          << pass << " " << r;
+    const std::string con = con_.text().substr(console_before);
+    EXPECT_EQ(count_of(con, std::string("\n Kboot:   8\n") + left_out + "\n"), 1) << con;
+    EXPECT_EQ(count_of(con, "LEFT OUT"), 1);
+    const std::size_t at = boot.find("\n     7  40.00 -105.00  JJA    1  1800  1960");
+    ASSERT_NE(at, std::string::npos) << boot;
+    std::string want = boot;
+    want.replace(at + 1, boot.find('\r', at) - at - 1, left_out);
+    EXPECT_EQ(file("boot_stat.txt"), want);
+    EXPECT_EQ(file("mod_stat.txt"), model);
+
+    // The listing up to the slot's summaries (which take the replicate as missing): the
+    // replicate's records, from the empty record before its first nest heading to that of
+    // the next pass, give way to the line.
+    const std::string summaries = "\r\n  ==> CORRELATIONS BETWEEN FIRST AND SUBSEQUENT NESTS";
+    want = listing.substr(0, listing.find(summaries));
+    const std::string heading = "\r\n   ==> JJA  MODEL    1  1800";
+    std::size_t from = want.size();
+    std::size_t to = from;
+    if (c.nboot == 10) {
+      from = 0;
+      for (int pass = 1; pass <= k + 1; ++pass)
+        from = want.find(heading, from + 1);
+      to = want.find(heading, from + 1);
+    }
+    ASSERT_NE(to, std::string::npos);
+    want.replace(from, to - from, said);
+    const std::string got = file("out.txt");
+    EXPECT_EQ(got.substr(0, got.find(summaries)), want);
+
+    const vok::Cube<float> &bs = mp_.stores.boot_stats;
+    ASSERT_EQ(bs.n1(), boot_stats.n1());
+    ASSERT_EQ(bs.n3(), 3);
+    for (int pass = 1; pass <= bs.n1(); ++pass)
+      for (int q = 1; q <= bs.n2(); ++q)
+        for (int n = 1; n <= bs.n3(); ++n)
+          EXPECT_EQ(bs(pass, q, n), pass == k + 1 ? vok::nest_missing : boot_stats(pass, q, n))
+              << pass << " " << q << " " << n;
+    const vok::Mat<float> &rr = mp_.splice.rep_recon;
+    ASSERT_EQ(rr.rows(), rep_recon.rows());
+    for (int pass = 2; pass <= rr.cols(); ++pass)
+      for (int r = 1; r <= rr.rows(); ++r)
+        EXPECT_EQ(rr(r, pass), pass == k + 1 ? vok::nest_missing : rep_recon(r, pass))
+            << pass << " " << r;
+  }
 }
 
 // The AR1 that a pass prints on its order-0 lines: the lag-1 coefficient of the slot's

@@ -347,11 +347,18 @@ TEST(UnshowableValuesRun, OnlyThePointsOwnFitAbandonsIt) {
 
       // Each replicate left out has its line on the console and in the bootstrap statistics
       // file, in place of its statistics line: every replicate of every slot of every point
-      // kept has one line there (the file of a "MON" run has no heading).
+      // kept has one line there (the file of a "MON" run has no heading); and its line in the
+      // listing, in the same words.
       int on_console = 0;
       for (const std::string &l : vok::test::lines_of(r.out))
         on_console += std::regex_search(l, left_out) ? 1 : 0;
       EXPECT_EQ(on_console, nboot == 0 ? 0 : c.left_out) << r.out;
+      const std::regex said(
+          R"(^   ==> STATISTICS NOT FINITE IN NEST +\d+, REPLICATE +\d+ LEFT OUT$)");
+      int in_listing = 0;
+      for (const std::string &l : split_crlf(read_file(dir / (pre + "out.txt"))))
+        in_listing += std::regex_search(l, said) ? 1 : 0;
+      EXPECT_EQ(in_listing, nboot == 0 ? 0 : c.left_out);
       if (nboot >= 10) {
         const std::vector<std::string> stats = split_crlf(read_file(dir / (pre + "boot_stat.txt")));
         int in_file = 0;
