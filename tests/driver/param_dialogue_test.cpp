@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
@@ -522,7 +523,8 @@ TEST_F(Dialogue, AbsoluteFileNameIsNotAQuit) {
 
 // The lines go to a temporary file that takes the name only once the dialogue is complete:
 // an end of input at any question leaves an earlier file of that name as it was, and no
-// other file behind.
+// other file behind. A file that stands under the first name the temporary would take is
+// someone else's: it is left alone.
 TEST_F(Dialogue, EndOfInputEndsTheRun) {
   struct EofCase {
     const char *what;
@@ -540,12 +542,16 @@ TEST_F(Dialogue, EndOfInputEndsTheRun) {
     TearDown();
     SetUp();
     write_file(param_file, earlier);
+    const std::string taken =
+        "." + std::string(param_file) + "." + std::to_string(::getpid()) + ".0.tmp";
+    write_file(taken, "a file of its own\n");
     std::vector<Replies> script = default_script();
     script.resize(c.slots_given);
     EXPECT_EQ(run(join(script)), vok::EndKind::quit_eof);
     EXPECT_FALSE(vok::rl::is_open(param_unit));
     EXPECT_EQ(file(), earlier);
-    EXPECT_EQ(folder(), std::vector<std::string>{param_file});
+    EXPECT_EQ(read_file(taken), "a file of its own\n");
+    EXPECT_EQ(folder(), (std::vector<std::string>{taken, param_file}));
   }
 }
 
