@@ -701,14 +701,14 @@ void report_write_failure(const std::string &name) {
   throw RunEnd(EndKind::fatal, "error writing " + name);
 }
 
-// A unit whose file could not be written or flushed: it is dropped (its stream closed
-// without a further report, so the ending of the run does not report it again) and the
-// run takes the fatal exit.
 // The name a unit's file is known by to the user: a temporary by the name it was to take.
 const std::string &shown_name(const UnitState &u) {
   return u.final_name.empty() ? u.name : u.final_name;
 }
 
+// A unit whose file could not be written or flushed: it is dropped (its stream closed
+// without a further report, so the ending of the run does not report it again; a temporary
+// deleted) and the run takes the fatal exit.
 [[noreturn]] void unit_failed(int unit) {
   auto it = g_units.find(unit);
   std::string name = it != g_units.end() ? shown_name(it->second) : "fort." + std::to_string(unit);

@@ -152,7 +152,8 @@ bool open_temporary(int unit, std::string_view name);
 // be written, flushed or renamed is a write failure as above; its temporary is deleted. A unit
 // that holds no temporary is left alone.
 void commit_temporary(int unit);
-// Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
+// Closes a unit (a unit not connected does nothing); `remove_file` deletes it, as it
+// deletes an unfinished temporary (open_temporary) always.
 void close(int unit, bool remove_file = false);
 void rewind(int unit);
 void backspace(int unit);

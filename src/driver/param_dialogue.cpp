@@ -456,7 +456,31 @@ TestLine ask_test_line(int replication_limit) {
   return t;
 }
 
-void ask_and_write(int unit, std::string_view file, int replication_limit) {
+// Deletes the dialogue's temporary file (on `unit`) when the dialogue is left before it is
+// complete (the end of input, a failure), so that a file under its name stays as it was.
+struct UnfinishedFile {
+  int unit;
+  bool complete = false;
+  ~UnfinishedFile() {
+    if (!complete)
+      rl::close(unit); // an unfinished temporary is deleted, never reported
+  }
+};
+
+} // namespace
+
+// Parameter-file dialogue: shows the guide, asks for each of the eighteen fixed lines and
+// writes it to `unit` once its reply is accepted, writes the column-header line, then one
+// runtime parameters line per Test for as long as the user asks for another; finally gives
+// the file its name `file` and rewinds `unit`. The lines go to a temporary file beside
+// `file`, opened once the three inputs are named and renamed to `file` when the dialogue is
+// complete, so that a file under `file` is replaced only by a complete one. In: the unit, the
+// file's name and the replication limit (mxb + 1). Failure: an input that leads to `file`
+// ends the run (RunEnd validation) before anything is written; "/" at a file-name or format
+// question throws RunEnd quit, the end of input RunEnd quit_eof, and a file that cannot be
+// written RunEnd fatal: the temporary is then deleted and a file under `file` stays as it
+// was. Replies that are refused ask again.
+void mkparm(int unit, std::string_view file, int replication_limit) {
   write_guide();
 
   // Lines 1 to 6.
@@ -494,6 +518,7 @@ void ask_and_write(int unit, std::string_view file, int replication_limit) {
     refuse_param_file_input(chronologies, file);
 
   open_param_file(unit, file);
+  UnfinishedFile unfinished{unit};
   rl::write(unit, "(a,T96,'!climate field to reconstruct')", climate_file);
   rl::write(unit, "(a,T96,'!climate field read format')", climate_format);
   rl::write(unit, "(a,T96,'!climate field grid point LAT/LON file')", coord_file);
@@ -629,31 +654,8 @@ void ask_and_write(int unit, std::string_view file, int replication_limit) {
 
   show({"Okay, you are ready to rock and roll!"}, true);
   rl::commit_temporary(unit);
+  unfinished.complete = true;
   rl::rewind(unit);
-}
-
-} // namespace
-
-// Parameter-file dialogue: shows the guide, asks for each of the eighteen fixed lines and
-// writes it to `unit` once its reply is accepted, writes the column-header line, then one
-// runtime parameters line per Test for as long as the user asks for another; finally gives
-// the file its name `file` and rewinds `unit`. The lines go to a temporary file beside
-// `file`, opened once the three inputs are named and renamed to `file` when the dialogue is
-// complete, so that a file under `file` is replaced only by a complete one. In: the unit, the
-// file's name and the replication limit (mxb + 1). Failure: an input that leads to `file`
-// ends the run (RunEnd validation) before anything is written; "/" at a file-name or format
-// question throws RunEnd quit, the end of input RunEnd quit_eof, and a file that cannot be
-// written RunEnd fatal: the temporary is then deleted and a file under `file` stays as it
-// was. Replies that are refused ask again.
-void mkparm(int unit, std::string_view file, int replication_limit) {
-  try {
-    ask_and_write(unit, file, replication_limit);
-  } catch (...) {
-    // A quit, the end of input or a failure: the unfinished temporary is deleted, and a file
-    // under `file` stays as it was.
-    rl::close(unit);
-    throw;
-  }
 }
 
 // Climate-mask help: two pages of examples, then two more on request, each page after
