@@ -1,10 +1,8 @@
 // File identity and the run's inputs.
 #include "datafiles/file_identity.hpp"
 
-#include "datafiles/record_layer.hpp"
-#include "datafiles/run_end.hpp"
-
 #include <algorithm>
+#include <deque>
 #include <system_error>
 #include <utility>
 
@@ -62,6 +60,70 @@ bool entry_of(const std::string &name, DirEntry &e) {
   return true;
 }
 
+namespace {
+
+// Puts the components of `path` at the front of `todo`, in their order.
+void push_front_components(std::deque<std::string> &todo, const std::string &path) {
+  std::vector<std::string> parts;
+  for (std::size_t p = 0; p <= path.size();) {
+    const std::size_t e = std::min(path.find('/', p), path.size());
+    parts.push_back(path.substr(p, e - p));
+    p = e + 1;
+  }
+  todo.insert(todo.begin(), parts.begin(), parts.end());
+}
+
+} // namespace
+
+// Resolves `name` one component at a time, as the kernel does: each entry met (a folder
+// by identity and a last name) is compared with `e`, and a symbolic link is replaced by its
+// target (an absolute target starts again from the root). The walk ends at the first
+// component that does not exist, and after 40 links (a loop).
+bool passes_through(const std::string &name_in, const DirEntry &e) {
+  const std::string name = trim_name(name_in);
+  if (name.empty())
+    return false;
+  std::deque<std::string> todo;
+  push_front_components(todo, name);
+  std::string dir = name[0] == '/' ? "/" : ".";
+  for (int links = 0; !todo.empty();) {
+    std::string c = std::move(todo.front());
+    todo.pop_front();
+    if (c.empty() || c == ".")
+      continue;
+    const std::string path = (dir == "/" ? "" : dir) + "/" + c;
+    if (c == "..") {
+      dir = path;
+      continue;
+    }
+    struct stat ds;
+    if (::stat(dir.c_str(), &ds) != 0)
+      return false;
+    if (ds.st_dev == e.dev && ds.st_ino == e.dir && c == e.base)
+      return true;
+    struct stat ls;
+    if (::lstat(path.c_str(), &ls) != 0)
+      return false;
+    if (!S_ISLNK(ls.st_mode)) {
+      dir = path;
+      continue;
+    }
+    std::error_code ec;
+    const std::string to = fs::read_symlink(path, ec).string();
+    if (ec || to.empty() || ++links > 40)
+      return false;
+    push_front_components(todo, to);
+    if (to[0] == '/')
+      dir.assign(1, '/');
+  }
+  return false;
+}
+
+bool names_param_file(std::string_view name, std::string_view file) {
+  DirEntry e;
+  return entry_of(trim_name(file), e) && passes_through(trim_name(name), e);
+}
+
 void protect_inputs(const std::vector<std::string> &names) {
   g_input_ids.clear();
   g_input_paths.clear();
@@ -94,14 +156,6 @@ bool is_input(std::string_view name_in) {
     return false;
   return std::find(g_input_paths.begin(), g_input_paths.end(), absolute_path(name)) !=
          g_input_paths.end();
-}
-
-void refuse_input(std::string_view name) {
-  if (!is_input(name))
-    return;
-  write(console_out, "(/1x,'RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ',a)",
-        trim_name(name));
-  throw RunEnd(EndKind::fatal, "a result file would replace an input file");
 }
 
 void forget_inputs() {

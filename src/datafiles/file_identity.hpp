@@ -1,7 +1,8 @@
 #pragma once
-// File identity: when two names lead to one file, and the run's inputs, which no result
-// file may replace. Used by the record layer's opens; the driver registers the inputs and
-// checks the names it writes only at the end of a Test.
+// File identity: when two names lead to one file or one directory entry, and the run's
+// inputs, which no result file may replace. Pure file-system logic: what to do about a name
+// (a message, the end of the run) is the caller's. Used by the record layer's opens and by
+// the parameter-file dialogue; the driver registers the inputs.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,6 +35,19 @@ struct DirEntry {
 // The entry `name` denotes; false when its folder does not exist or it names no file.
 bool entry_of(const std::string &name, DirEntry &e);
 
+// True when the file system, resolving `name`, passes through the entry `e`: `name` is that
+// entry (under any spelling of its path), or a chain of symbolic links from `name` (dangling
+// or not, through linked folders too) reaches it. A hard link of the file under `e` is an
+// entry of its own, and so is `e` itself when it is a link: resolving another name never
+// passes through it.
+bool passes_through(const std::string &name, const DirEntry &e);
+
+// True when an input named `name` would be replaced by a parameter file written under the
+// name `file` (which replaces the entry, never writing through it): `name` is that file,
+// another path to it, or a link leading to it, whether it exists yet or not. Where `file` is
+// itself a link to the input, or a hard link of it, the input keeps its data: false.
+bool names_param_file(std::string_view name, std::string_view file);
+
 // The run's inputs, which no result file may replace: replaces any earlier registration.
 // Names are taken relative to the working folder at the time of the call; an input that
 // exists is known by its identity (so also through a link or another path to it), one that
@@ -41,10 +55,6 @@ bool entry_of(const std::string &name, DirEntry &e);
 void protect_inputs(const std::vector<std::string> &names);
 // True when a result file named `name` would be one of the registered inputs.
 bool is_input(std::string_view name);
-// Stops the run when `name` is an input: console message naming the file, fatal exit
-// (RunEnd fatal). Called by every "unknown" open, and by the driver to check, before a Test
-// runs, the names it writes only at its end.
-void refuse_input(std::string_view name);
 // Forgets the registered inputs (the end of a run).
 void forget_inputs();
 

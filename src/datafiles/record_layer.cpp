@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -651,6 +652,9 @@ enum class Mode { none, reading, writing };
 struct UnitState {
   std::string name;
   DirEntry entry; // the entry a result file was created under (writable units)
+  // A temporary file (open_temporary): the name it is renamed to when complete, empty once
+  // it is (and for every other unit). Closed before then, the temporary is deleted.
+  std::string final_name;
   std::FILE *fp = nullptr;
   bool writable = false;
   Mode mode = Mode::none;
@@ -701,15 +705,22 @@ void report_write_failure(const std::string &name) {
   throw RunEnd(EndKind::fatal, "error writing " + name);
 }
 
+// The name a unit's file is known by to the user: a temporary by the name it was to take.
+const std::string &shown_name(const UnitState &u) {
+  return u.final_name.empty() ? u.name : u.final_name;
+}
+
 // A unit whose file could not be written or flushed: it is dropped (its stream closed
-// without a further report, so the ending of the run does not report it again) and the
-// run takes the fatal exit.
+// without a further report, so the ending of the run does not report it again; a temporary
+// deleted) and the run takes the fatal exit.
 [[noreturn]] void unit_failed(int unit) {
   auto it = g_units.find(unit);
-  std::string name = it != g_units.end() ? it->second.name : "fort." + std::to_string(unit);
+  std::string name = it != g_units.end() ? shown_name(it->second) : "fort." + std::to_string(unit);
   if (it != g_units.end()) {
     if (it->second.fp)
       std::fclose(it->second.fp);
+    if (!it->second.final_name.empty())
+      ::unlink(it->second.name.c_str());
     g_units.erase(it);
   }
   write_failed(name);
@@ -759,6 +770,14 @@ bool end_pending(UnitState &u) {
 bool close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
   UnitState &u = it->second;
   bool ok = true;
+  if (!u.final_name.empty()) {
+    // An unfinished temporary: discarded, whatever it holds.
+    if (u.fp)
+      std::fclose(u.fp);
+    ::unlink(u.name.c_str());
+    g_units.erase(it);
+    return true;
+  }
   if (u.fp) {
     ok = end_pending(u);
     if (std::fclose(u.fp) != 0 && u.writable) ok = false;
@@ -773,7 +792,7 @@ bool close_unit(std::map<int, UnitState>::iterator it, bool remove_file) {
 
 // Closes a unit during the run; a written file that fails to close takes the fatal exit.
 void close_or_fail(std::map<int, UnitState>::iterator it, bool remove_file) {
-  const std::string name = it->second.name;
+  const std::string name = shown_name(it->second);
   if (!close_unit(it, remove_file)) write_failed(name);
 }
 
@@ -956,6 +975,18 @@ void refuse_held_name(int unit, const std::string &name, const DirEntry &entry,
   }
 }
 
+} // namespace
+
+void refuse_input(std::string_view name) {
+  if (!is_input(name))
+    return;
+  write(console_out, "(/1x,'RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: ',a)",
+        trim_name(name));
+  throw RunEnd(EndKind::fatal, "a result file would replace an input file");
+}
+
+namespace {
+
 // An "unknown" open: the file of that name is replaced. What stands under the name (a
 // file, a symbolic link, dangling or not, a hard link to a file elsewhere) is removed and a
 // new file is created, so a result never goes through a name into a file the run did not
@@ -1000,6 +1031,55 @@ bool open_result(int unit, const std::string &name) {
 }
 
 } // namespace
+
+bool open_temporary(int unit, std::string_view name_in) {
+  const std::string name = trim_name(name_in);
+  if (name.empty() || unit == console_in || unit == console_out)
+    return false;
+  struct stat ls;
+  if (::lstat(name.c_str(), &ls) == 0 && S_ISDIR(ls.st_mode))
+    return false;
+  // A name of its own beside `name`, created exclusively: a file that stands under a name
+  // tried (a user's, another run's temporary) is never touched.
+  const fs::path p(name);
+  const std::string stem = (p.has_parent_path() ? p.parent_path().string() + "/" : std::string()) +
+                           "." + p.filename().string() + "." + std::to_string(::getpid()) + ".";
+  close(unit); // a unit still connected ends that connection first
+  std::string temp;
+  std::FILE *fp = nullptr;
+  for (int attempt = 0; attempt < 100 && !fp; ++attempt) {
+    temp = stem + std::to_string(attempt) + ".tmp";
+    fp = create_new(temp);
+    if (!fp && errno != EEXIST)
+      return false;
+  }
+  if (!fp)
+    return false;
+  UnitState u;
+  u.name = temp;
+  entry_of(temp, u.entry);
+  u.final_name = name;
+  u.writable = true;
+  u.fp = fp;
+  g_units[unit] = std::move(u);
+  return true;
+}
+
+void commit_temporary(int unit) {
+  auto it = g_units.find(unit);
+  if (it == g_units.end() || it->second.final_name.empty())
+    return;
+  UnitState &u = it->second;
+  if (!end_pending(u))
+    unit_failed(unit);
+  flush_or_fail(unit, u);
+  // On the disk before it takes the name, so that the name never holds a partial file.
+  if (::fsync(fileno(u.fp)) != 0 || std::rename(u.name.c_str(), u.final_name.c_str()) != 0)
+    unit_failed(unit);
+  u.name = std::move(u.final_name);
+  u.final_name.clear();
+  entry_of(u.name, u.entry);
+}
 
 bool open(int unit, std::string_view name_in, Status status) {
   const std::string name = trim_name(name_in);
@@ -1104,7 +1184,7 @@ std::string unit_name(int unit) {
 bool close_all() {
   bool ok = true;
   while (!g_units.empty()) {
-    const std::string name = g_units.begin()->second.name;
+    const std::string name = shown_name(g_units.begin()->second);
     if (!close_unit(g_units.begin(), false)) {
       report_write_failure(name);
       ok = false;

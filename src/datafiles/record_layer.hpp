@@ -129,12 +129,31 @@ enum class Status { unknown, old };
 //   a name into another file. A unit opened again on the file it created under the same name
 //   keeps its position; units holding other names of the old file keep it whole. Two
 //   outcomes stop the run with a console message (RunEnd fatal): a name that is one of
-//   the run's inputs (`protect_inputs`, `refuse_input` in file_identity.hpp), and a name
+//   the run's inputs (`protect_inputs` in file_identity.hpp, `refuse_input` below), and a name
 //   whose file another unit is writing under that same name (or another spelling of its
 //   path), which would be lost. A folder under the name, or a name that cannot be removed
 //   or created, gives false.
 bool open(int unit, std::string_view name, Status status);
-// Closes a unit (a unit not connected does nothing); `remove_file` deletes it.
+// Stops the run when a result file named `name` would be one of the run's inputs
+// (`is_input`): console message naming the file, fatal exit (RunEnd fatal). Called by every
+// "unknown" open, and by the driver to check, before a Test runs, the names it writes only at
+// its end.
+void refuse_input(std::string_view name);
+// A file written whole before it takes its name: connects `unit` to a new temporary file in
+// the folder of `name` (trailing blanks dropped), under a name of its own created
+// exclusively, so that no file standing there is touched. commit_temporary then gives it
+// `name`. Until then, however the unit is closed (close, close_all, a write that fails), the
+// temporary is deleted and whatever stands under `name` stays as it was; a failing write is
+// reported under `name`. Returns false when `name` is a folder or the file cannot be created.
+bool open_temporary(int unit, std::string_view name);
+// Renames the temporary file of `unit` to the name given to open_temporary, replacing what
+// stands under it as an "unknown" open does (a link is replaced, never written through). The
+// unit stays connected to the file, at its position, under its new name. A file that cannot
+// be written, flushed or renamed is a write failure as above; its temporary is deleted. A unit
+// that holds no temporary is left alone.
+void commit_temporary(int unit);
+// Closes a unit (a unit not connected does nothing); `remove_file` deletes it, as it
+// deletes an unfinished temporary (open_temporary) always.
 void close(int unit, bool remove_file = false);
 void rewind(int unit);
 void backspace(int unit);

@@ -171,64 +171,34 @@ std::string ask_name(std::string_view text, bool empty_first, int len, int field
   }
 }
 
-// True when `name` is a dangling symbolic link whose chain of links passes through the name
-// `file`: once the dialogue has created its file there, `name` leads to it.
-bool dangling_link_to(const std::string &name, std::string_view file) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (name.empty() || fs::exists(name, ec))
-    return false;
-  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
-  fs::path p = fs::absolute(name, ec);
-  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hop) {
-    const fs::path to = fs::read_symlink(p, ec);
-    if (ec)
-      return false;
-    p = p.parent_path() / to; // an absolute target replaces the folder
-    if (fs::weakly_canonical(p, ec) == target)
-      return true;
-  }
-  return false;
+// Ends the run before anything is written when an input named `name` leads to the
+// parameter file `file` (its name, another path to it, a link leading to it): the file
+// written there would replace it. Where `file` is itself a link to the input, or a hard link
+// of it, the input keeps its data and is accepted. Validation stop (RunEnd validation).
+void refuse_param_file_input(const std::string &name, std::string_view file) {
+  if (!rl::names_param_file(name, file))
+    return;
+  rl::write(rl::console_out,
+            "(/1x,a,' leads to ',a,','"
+            "/1x,'the name under which this dialogue writes its parameter file: writing it there'"
+            "/1x,'would replace that input. Rename or move ',a,' and start again.')",
+            rl::trim_name(name), rl::trim_name(file), rl::trim_name(file));
+  throw RunEnd(EndKind::validation, "an input leads to the dialogue's parameter file");
 }
 
-// True when an input named `name` would be the parameter file `file` the dialogue writes:
-// the same file by identity where both exist (so through a symbolic or hard link too), the
-// same path where they do not, as the input rule of the file's open takes them; or a
-// dangling link to `file`.
-bool names_param_file(const std::string &name_in, std::string_view file) {
-  const std::string name = rl::trim_name(name_in);
-  return (!name.empty() && rl::same_file(name, rl::trim_name(file))) ||
-         dangling_link_to(name, file);
-}
-
-// An input's name question (lines 1, 3 and 6), as ask_name; a name that is the parameter
-// file `file` would be replaced by it, and is asked again.
+// An input's name question (lines 1, 3 and 6), as ask_name; a name that leads to the
+// parameter file `file` ends the run.
 std::string ask_input_name(std::string_view text, bool empty_first, int field,
                            std::string_view file) {
-  for (;;) {
-    std::string s = ask_name(text, empty_first, 50, field);
-    if (!names_param_file(s, file))
-      return s;
-    show({"The parameter file this dialogue writes, " + std::string(file) + ", would replace",
-          "that file (the same file, through a link or another path). Try again."},
-         true);
-  }
+  std::string s = ask_name(text, empty_first, 50, field);
+  refuse_param_file_input(s, file);
+  return s;
 }
 
-// Opens `unit` on the parameter file `file` once the inputs are named. They are registered
-// as the run's inputs first, with the chronology files the header list leads to, so that
-// the open refuses `file` when it is one of them, as every result open does: the run stops
-// before anything is replaced. A file that cannot be created ends the run.
-void open_param_file(int unit, std::string_view file, const std::string &climate_file,
-                     const std::string &coord_file, const std::string &header_file) {
-  RunSettings rs;
-  rs.climate_file = climate_file;
-  rs.coord_file = coord_file;
-  rs.header_file = header_file;
-  HeaderTable hdrs;
-  hdrs.sites = header_list_sites(header_file);
-  protect_inputs("", rs, hdrs);
-  if (!rl::open(unit, file, rl::Status::unknown)) {
+// Opens `unit` on a temporary file beside `file`, which takes the name `file` once the
+// dialogue is complete (see mkparm). A file that cannot be created ends the run.
+void open_param_file(int unit, std::string_view file) {
+  if (!rl::open_temporary(unit, file)) {
     rl::write(rl::console_out, "(/1x,'ERROR FINDING RUN TIME PARAMETERS FILE: ',a)", file);
     throw RunEnd(EndKind::fatal);
   }
@@ -483,16 +453,30 @@ TestLine ask_test_line(int replication_limit) {
   return t;
 }
 
+// Deletes the dialogue's temporary file (on `unit`) when the dialogue is left before it is
+// complete (the end of input, a failure), so that a file under its name stays as it was.
+struct UnfinishedFile {
+  int unit;
+  bool complete = false;
+  ~UnfinishedFile() {
+    if (!complete)
+      rl::close(unit); // an unfinished temporary is deleted, never reported
+  }
+};
+
 } // namespace
 
 // Parameter-file dialogue: shows the guide, asks for each of the eighteen fixed lines and
 // writes it to `unit` once its reply is accepted, writes the column-header line, then one
-// runtime parameters line per Test for as long as the user asks for another; finally
-// rewinds `unit`. Lines 1 to 6 are written once the three inputs are named, when `unit` is
-// opened on `file`: until then no input name is known that the file must not replace. In:
-// the unit, the file's name and the replication limit (mxb + 1). Failure: "/" at a
-// file-name or format question throws RunEnd quit, the end of input RunEnd quit_eof; the
-// lines written so far stay in the file. Replies that are refused ask again.
+// runtime parameters line per Test for as long as the user asks for another; finally gives
+// the file its name `file` and rewinds `unit`. The lines go to a temporary file beside
+// `file`, opened once the three inputs are named and renamed to `file` when the dialogue is
+// complete, so that a file under `file` is replaced only by a complete one. In: the unit, the
+// file's name and the replication limit (mxb + 1). Failure: an input that leads to `file`
+// ends the run (RunEnd validation) before anything is written; "/" at a file-name or format
+// question throws RunEnd quit, the end of input RunEnd quit_eof, and a file that cannot be
+// written RunEnd fatal: the temporary is then deleted and a file under `file` stays as it
+// was. Replies that are refused ask again.
 void mkparm(int unit, std::string_view file, int replication_limit) {
   write_guide();
 
@@ -527,8 +511,11 @@ void mkparm(int unit, std::string_view file, int replication_limit) {
 
   const std::string header_file =
       ask_input_name("Tree-ring header file to process (/ to quit)", true, 40, file);
+  for (const std::string &chronologies : chronology_files(header_list_sites(header_file)))
+    refuse_param_file_input(chronologies, file);
 
-  open_param_file(unit, file, climate_file, coord_file, header_file);
+  open_param_file(unit, file);
+  UnfinishedFile unfinished{unit};
   rl::write(unit, "(a,T96,'!climate field to reconstruct')", climate_file);
   rl::write(unit, "(a,T96,'!climate field read format')", climate_format);
   rl::write(unit, "(a,T96,'!climate field grid point LAT/LON file')", coord_file);
@@ -663,6 +650,8 @@ void mkparm(int unit, std::string_view file, int replication_limit) {
   }
 
   show({"Okay, you are ready to rock and roll!"}, true);
+  rl::commit_temporary(unit);
+  unfinished.complete = true;
   rl::rewind(unit);
 }
 

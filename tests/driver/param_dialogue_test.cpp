@@ -2,11 +2,14 @@
 // are refused and asked again, the climate-mask help, and the ways out ("/", end of input).
 #include "driver/param_dialogue.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
@@ -164,6 +167,15 @@ protected:
 
   std::string console() { return con_->text(); }
 
+  // The names in the working folder, sorted.
+  std::vector<std::string> folder() {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator("."))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
 private:
   std::optional<ScratchDir> dir_;
   std::optional<ConsoleCapture> con_;
@@ -249,28 +261,6 @@ TEST_F(Dialogue, RefusedRepliesAreAskedAgain) {
        std::string(40, 'h'),
        "",
        "\n The name is longer than 40 characters. Try again.\n"},
-      // An input under the parameter file's name would be replaced by it: by the same name,
-      // or by another path to it (the file does not exist yet: compared by path).
-      {"climate field file named as the parameter file",
-       s_climate,
-       {param_file, "clim.txt"},
-       1,
-       "clim.txt",
-       "",
-       "\n The parameter file this dialogue writes, VOK_r4k1m7x_Params_File.txt, would replace\n"
-       " that file (the same file, through a link or another path). Try again.\n"},
-      {"coordinate file as another path to the parameter file",
-       s_coords,
-       {std::string("./") + param_file, "grid.txt"},
-       3,
-       "grid.txt",
-       ""},
-      {"header list named as the parameter file, trailing blanks dropped",
-       s_headers,
-       {std::string(param_file) + "   ", "hdrs.txt"},
-       6,
-       "hdrs.txt",
-       ""},
       {"order 3 refused with a message",
        s_order,
        {"3", "2"},
@@ -531,26 +521,76 @@ TEST_F(Dialogue, AbsoluteFileNameIsNotAQuit) {
   EXPECT_EQ(recs[0], rec("/data/clim.txt", "!climate field to reconstruct"));
 }
 
+// The lines go to a temporary file that takes the name only once the dialogue is complete:
+// an end of input at any question leaves an earlier file of that name as it was, and no
+// other file behind. A file that stands under the first name the temporary would take is
+// someone else's: it is left alone.
 TEST_F(Dialogue, EndOfInputEndsTheRun) {
   struct EofCase {
     const char *what;
     std::size_t slots_given;
-    std::size_t lines_kept;
   };
   const EofCase cases[] = {
-      {"at the header list question, before the file is opened", s_headers, 0},
-      {"at the model-order question", s_model_order, 12},
-      {"inside the first Test", s_minfy, 19},
-      {"at Add another set", s_another, 20},
+      {"at the header list question, before the file is opened", s_headers},
+      {"at the model-order question", s_model_order},
+      {"inside the first Test", s_minfy},
+      {"at Add another set", s_another},
   };
+  const std::string earlier = "an earlier parameter file\r\n";
   for (const EofCase &c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
+    write_file(param_file, earlier);
+    const std::string taken =
+        "." + std::string(param_file) + "." + std::to_string(::getpid()) + ".0.tmp";
+    write_file(taken, "a file of its own\n");
     std::vector<Replies> script = default_script();
     script.resize(c.slots_given);
     EXPECT_EQ(run(join(script)), vok::EndKind::quit_eof);
-    EXPECT_EQ(records().size(), c.lines_kept);
+    EXPECT_FALSE(vok::rl::is_open(param_unit));
+    EXPECT_EQ(file(), earlier);
+    EXPECT_EQ(read_file(taken), "a file of its own\n");
+    EXPECT_EQ(folder(), (std::vector<std::string>{taken, param_file}));
+  }
+}
+
+// An input name that leads to the parameter file would be replaced by it: the run ends
+// (validation stop) before anything is written, whatever the spelling of the path.
+TEST_F(Dialogue, InputLeadingToTheFileEndsTheRun) {
+  struct LeadCase {
+    Slot slot;
+    std::string reply;
+  };
+  const LeadCase cases[] = {
+      {s_climate, param_file},
+      {s_coords, std::string("./") + param_file},
+      {s_headers, std::string(param_file) + "   "},
+      {s_climate, std::string("sub/../") + param_file},
+      {s_coords, std::string("up/") + param_file}, // a link to the folder
+  };
+  const std::string earlier = "an earlier parameter file\r\n";
+  for (const LeadCase &c : cases) {
+    SCOPED_TRACE(c.reply);
+    TearDown();
+    SetUp();
+    write_file(param_file, earlier);
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory_symlink(".", "up");
+    std::vector<Replies> script = default_script();
+    script[c.slot] = {c.reply, "asked again"};
+    EXPECT_EQ(run(join(script)), vok::EndKind::validation);
+    EXPECT_EQ(file(), earlier);
+    EXPECT_EQ(folder(), (std::vector<std::string>{param_file, "sub", "up"}));
+    const std::string shown = vok::rl::trim_name(c.reply);
+    EXPECT_NE(console().find(
+                  "\n " + shown + " leads to " + param_file +
+                  ",\n the name under which this dialogue writes its parameter file: writing it "
+                  "there\n would replace that input. Rename or move " +
+                  param_file + " and start again.\n"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(console().find("asked again"), std::string::npos);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -749,108 +750,155 @@ TEST(ParamRun, DialogueBuildsTheFileAndItIsReadBack) {
   expect_normal_end(r);
 }
 
-// The dialogue writes its parameter file as VOK_r4k1m7x_Params_File.txt, replacing what stands
-// there, once the three inputs are named. An input name that is that file (by its name,
-// another path, a symbolic or hard link either way, or a dangling link that would lead to
-// it) is refused and asked again, before anything is written; a chronology file that is it
-// through a link stops the run at the file's open. The file the user named is left byte for
-// byte as it was, whether the dialogue then gets another name and the run goes on, or the
-// answers run out, or the user quits.
-TEST(ParamRun, DialogueNeverReplacesAnInput) {
+// Every entry of `dir` (the captured streams left out): a file by its content, a symbolic
+// link by its target.
+std::map<std::string, std::string> entries_of(const fs::path &dir) {
+  std::map<std::string, std::string> out;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("vok_std", 0) != 0)
+      out[n] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : read_file(e.path());
+  }
+  return out;
+}
+
+// Runs the boot build in `dir` under a file-size limit of `kib` KiB (bash's ulimit -f); the
+// console goes through a pipe, outside the limit.
+vok::test::RunResult run_with_file_limit(const fs::path &dir, long kib, const std::string &input) {
+  write_file(dir / "vok_stdin.txt", input);
+  const std::string cmd = "cd '" + dir.string() + "' && (timeout 60 bash -c 'ulimit -f " +
+                          std::to_string(kib) + "; exec \"$0\"' '" + boot_exe +
+                          "' < vok_stdin.txt; echo \"status $?\" >&2) 2> vok_stderr.txt" +
+                          " | cat > vok_stdout.txt";
+  std::system(cmd.c_str());
+  vok::test::RunResult r;
+  r.out = read_file(dir / "vok_stdout.txt");
+  const std::string err = read_file(dir / "vok_stderr.txt");
+  const auto at = err.rfind("status ");
+  if (at != std::string::npos)
+    r.status = std::stoi(err.substr(at + 7));
+  return r;
+}
+
+// The dialogue never replaces what the user keeps under its file's name,
+// VOK_r4k1m7x_Params_File.txt. An input name that leads to that file (its name, another path
+// to it, a symbolic link, dangling or not) ends the run with status 1 before anything is
+// written, as does a chronology file the header list leads to through a link; the answers
+// given after it (which would go on to a whole run) are never read. Where that file is itself
+// a link to an input, or a hard link of one, the input is accepted: the run goes on, the
+// input stays as it was and the file is replaced by the parameter file, the link and never
+// its target. The file is written to a temporary and takes its name when the dialogue is
+// complete: the end of input at a later question, or a write that fails (a file-size limit),
+// leaves an earlier file byte for byte as it was. Whatever the end, no temporary is left.
+TEST(ParamRun, DialogueNeverReplacesWhatStandsUnderItsFileName) {
   const std::string param = "VOK_r4k1m7x_Params_File.txt";
-  const std::string prompts[] = {"Climate field file to reconstruct (/ to quit)",
-                                 "Climate field LAT/LON file to use (/ to quit)",
-                                 "Tree-ring header file to process (/ to quit)"};
-  const auto renamed = [](std::string from, std::string to) {
+  using Make = std::function<void(const fs::path &)>;
+  const auto renamed = [](std::string from, std::string to) -> Make {
     return [=](const fs::path &dir) { fs::rename(dir / from, dir / to); };
   };
-  const auto both = [](std::function<void(const fs::path &)> a,
-                       std::function<void(const fs::path &)> b) {
+  const auto copied = [](std::string from, std::string to) -> Make {
+    return [=](const fs::path &dir) { fs::copy_file(dir / from, dir / to); };
+  };
+  const auto symlink = [](std::string target, std::string name) -> Make {
+    return [=](const fs::path &dir) { fs::create_symlink(target, dir / name); };
+  };
+  const auto hard_link = [](std::string target, std::string name) -> Make {
+    return [=](const fs::path &dir) { fs::create_hard_link(dir / target, dir / name); };
+  };
+  const auto both = [](Make a, Make b) -> Make {
     return [=](const fs::path &dir) {
       a(dir);
       b(dir);
     };
   };
-  const auto symlink = [](std::string target, std::string name) {
-    return [=](const fs::path &dir) { fs::create_symlink(target, dir / name); };
+  const std::string test_line = "PDSI\n500\n1\n1800\n5\n0\n2\n90\n2\n2\n2\n0\n\n0\n";
+  // The whole dialogue, the three input names given as `climate`, `coords`, `headers`.
+  const auto dialogue = [&](std::string climate, std::string coords, std::string headers) {
+    return startup + "n\n" + climate + "\n(1x,i4,12f7.2)\n" + coords + "\n(f9.2,f8.2,1x,a1)\n1\n" +
+           headers + "\n1951\n1989\n1920\n1950\n1\n00000113\n\n\n\n\n\n0.5\n\n" + test_line + "\n";
   };
-  const auto hard_link = [](std::string target, std::string name) {
-    return [=](const fs::path &dir) { fs::create_hard_link(dir / target, dir / name); };
+  const std::string all = dialogue("climate.txt", "coords.txt", "headers.txt");
+  // `all` up to and including the reply that ends with `last`.
+  const auto upto = [&](const std::string &last) {
+    return all.substr(0, all.find(last) + last.size());
   };
-  const auto copied = [](std::string from, std::string to) {
-    return [=](const fs::path &dir) { fs::copy_file(dir / from, dir / to); };
+  const auto leads = [&](const std::string &name) {
+    return "\n " + name + " leads to " + param +
+           ",\n the name under which this dialogue writes its parameter file: writing it there\n"
+           " would replace that input. Rename or move " +
+           param + " and start again.\n \n";
   };
-  enum Question { climate, coords, headers };
+  enum class End { refused, goes_on, kept };
   struct Case {
     const char *what;
-    std::function<void(const fs::path &)> make;
-    Question question;
-    std::string refused; // the name refused; empty: none
-    std::string then;    // the next reply: a name (the run goes on), "/", or none
-    std::string kept;    // the input that stays as it was
-    int status;
+    Make make;
+    std::string input;
+    End end;
+    std::string message; // the end of the console (refused, kept) or a line of it (goes_on)
+    long kib = 0;        // a file-size limit, in KiB
   } cases[] = {
-      {"the climate file under the name, then no more answers", renamed("climate.txt", param),
-       climate, param, "", param, 1},
-      {"the coordinate file under another path to it, then a quit", renamed("coords.txt", param),
-       coords, "./" + param, "/", param, 0},
-      {"the header list under the name, then no more answers", renamed("headers.txt", param),
-       headers, param, "", param, 1},
-      {"a symbolic link to it named as the climate file",
-       both(renamed("climate.txt", param), symlink(param, "clim.txt")), climate, "clim.txt", "",
-       param, 1},
-      {"a hard link of it named as the climate file, then a copy",
-       both(hard_link("climate.txt", param), copied("climate.txt", "climate2.txt")), climate,
-       "climate.txt", "climate2.txt", "climate.txt", 0},
-      {"its name a link to the climate file, then a copy",
-       both(symlink("climate.txt", param), copied("climate.txt", "climate2.txt")), climate,
-       "climate.txt", "climate2.txt", "climate.txt", 0},
-      {"a dangling link to it named as the climate file, then the file", symlink(param, "clim.txt"),
-       climate, "clim.txt", "climate.txt", "climate.txt", 0},
-      {"a chronology file that is it through a link",
-       both(renamed("CO.crns", param), symlink(param, "CO.crns")), climate, "", "climate.txt",
-       param, 1},
+      {"the climate file under the name, then another name", renamed("climate.txt", param),
+       dialogue(param + "\nclimate2.txt", "coords.txt", "headers.txt"), End::refused, leads(param)},
+      {"the coordinate file under another path to the name", renamed("coords.txt", param),
+       dialogue("climate.txt", "./" + param + "\ncoords.txt", "headers.txt"), End::refused,
+       leads("./" + param)},
+      {"a symbolic link to it named as the header list",
+       both(renamed("headers.txt", param), symlink(param, "list.txt")),
+       dialogue("climate.txt", "coords.txt", "list.txt\nheaders.txt"), End::refused,
+       leads("list.txt")},
+      {"a dangling link to the name named as the climate file", symlink(param, "clim.txt"),
+       dialogue("clim.txt\nclimate.txt", "coords.txt", "headers.txt"), End::refused,
+       leads("clim.txt")},
+      {"a chronology file that is a link to it",
+       both(renamed("CO.crns", param), symlink(param, "CO.crns")), all, End::refused,
+       leads("CO.crns")},
+      {"the name a symbolic link to the climate file", symlink("climate.txt", param), all,
+       End::goes_on, "Climate variable file opened"},
+      {"the name a hard link of the climate file", hard_link("climate.txt", param), all,
+       End::goes_on, "Climate variable file opened"},
+      {"the name a symbolic link to a chronology file", symlink("CO.crns", param), all,
+       End::goes_on, "Climate variable file opened"},
+      {"end of input at the calibration period", copied("params.txt", param), upto("headers.txt\n"),
+       End::kept, "End of input: no reply to the question, run ended.\n"},
+      {"end of input at the model-order question", copied("params.txt", param),
+       upto("00000113\n\n"), End::kept, "End of input: no reply to the question, run ended.\n"},
+      {"end of input at Add another set", copied("params.txt", param),
+       all.substr(0, all.size() - 1), End::kept,
+       "End of input: no reply to the question, run ended.\n"},
+      {"a write that fails", copied("params.txt", param), all, End::kept,
+       "\n ERROR WRITING FILE: " + param + "\n" + fatal_pause + "\n", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     prepare(dir, fixture_lines());
-    fs::remove(dir / "params.txt");
     c.make(dir.path());
-    const std::string before = read_file(dir / c.kept);
-
-    std::string names[] = {"climate.txt\n", "coords.txt\n", "headers.txt\n"};
-    const bool goes_on = !c.then.empty() && c.then != "/";
-    if (!c.refused.empty())
-      names[c.question] = c.refused + "\n" + c.then + (c.then.empty() ? "" : "\n");
-    std::string input = startup + "n\n" + names[climate] + "(1x,i4,12f7.2)\n" + names[coords] +
-                        "(f9.2,f8.2,1x,a1)\n1\n" + names[headers] +
-                        "1951\n1989\n1920\n1950\n1\n00000113\n\n\n\n\n\n0.5\n\n" +
-                        "PDSI\n500\n1\n1800\n5\n0\n2\n90\n2\n2\n2\n0\n\n0\n\n";
-    if (!goes_on)
-      input = input.substr(0, input.find(names[c.question]) + names[c.question].size());
-    const auto r = run_program(boot_exe, dir, input);
-
-    EXPECT_EQ(r.status, c.status) << r.out;
-    EXPECT_EQ(read_file(dir / c.kept), before);
-    const int refusals = c.refused.empty() ? 0 : 1;
-    EXPECT_EQ(count_of(r.out, "\n The parameter file this dialogue writes, " + param +
-                                  ", would replace\n that file (the same file, through a link or "
-                                  "another path). Try again.\n"),
-              refusals)
-        << r.out;
-    EXPECT_EQ(count_of(r.out, prompts[c.question]), 1 + refusals);
-    const bool stops_at_open = c.refused.empty();
-    EXPECT_EQ(count_of(r.out, "\n RESULT FILE WOULD REPLACE AN INPUT FILE OF THE RUN: " + param +
-                                  "\n" + fatal_pause + "\n"),
-              stops_at_open ? 1 : 0);
-    EXPECT_EQ(count_of(r.out, "End of input: no reply to the question, run ended."),
-              c.then.empty() ? 1 : 0);
-    if (goes_on && !stops_at_open) {
-      // Read back with the name given instead, and run.
-      EXPECT_EQ(read_file(dir / param).substr(0, c.then.size() + 1), c.then + " ");
+    const auto before = entries_of(dir.path());
+    const auto r = c.kib ? run_with_file_limit(dir.path(), c.kib, c.input)
+                         : run_program(boot_exe, dir, c.input);
+    const auto after = entries_of(dir.path());
+    if (c.end == End::goes_on) {
+      // The run reads the file back and goes on to its Test; every input is as it was and the
+      // name holds the parameter file, a file of its own.
+      EXPECT_EQ(count_of(r.out, c.message), 1) << r.out;
       EXPECT_EQ(count_of(r.out, test_opening(1, 500)), 1) << r.out;
       expect_normal_end(r);
+      for (const auto &[name, text] : before)
+        EXPECT_TRUE(name == param || (after.count(name) && after.at(name) == text))
+            << name << " changed";
+      EXPECT_FALSE(fs::is_symlink(dir / param));
+      EXPECT_EQ(after.at(param).substr(0, 12), "climate.txt ");
+      for (const auto &[name, text] : after)
+        EXPECT_TRUE(name == param || name.find(param) == std::string::npos) << name;
+    } else {
+      EXPECT_EQ(r.status, 1) << r.out;
+      ASSERT_GE(r.out.size(), c.message.size());
+      EXPECT_EQ(r.out.substr(r.out.size() - c.message.size()), c.message) << r.out;
+      EXPECT_EQ(after, before);
+      if (c.end == End::refused) {
+        // Nothing after the refused name was asked.
+        EXPECT_EQ(count_of(r.out, "Enter the calibration period years:"), 0);
+      }
     }
   }
 }

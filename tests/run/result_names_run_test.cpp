@@ -110,7 +110,6 @@ TEST(ResultNamesRun, DvarThatIsNoNameIsRefused) {
         const std::string fixed = "climate.txt\n(1x,i4,12f7.2)\ncoords.txt\n(f9.2,f8.2,1x,a1)\n1\n"
                                   "headers.txt\n1941\n1960\n1921\n1940\n1\n00000113\n"
                                   "\n\n\n\n\n0.5\n\n";
-        expected.insert(dialogue_file);
         r = run_program(boot_exe, run, "\n\n\n\nn\n" + fixed + c.reply + "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(count_of(r.out, "\n The climate variable begins every result file name: no "
@@ -119,8 +118,9 @@ TEST(ResultNamesRun, DvarThatIsNoNameIsRefused) {
             << r.out;
         EXPECT_EQ(count_of(r.out, " Enter 4 char climate variable, like PDSI"), 2) << r.out;
         EXPECT_EQ(count_of(r.out, "End of input: no reply to the question, run ended."), 1);
-        // The file holds the fixed lines and the column-header line, no runtime line.
-        EXPECT_EQ(count_of(read_file(run / dialogue_file), "\r\n"), 19);
+        // The dialogue did not end: its file never took its name, and no temporary is left
+        // (the names are checked below).
+        EXPECT_FALSE(fs::exists(run / dialogue_file));
       }
       EXPECT_EQ(names_in(run), expected);
       EXPECT_EQ(names_in(outer.path()), std::set<std::string>{"run"});
