@@ -35,25 +35,89 @@ bool next_list_line(std::string &line) {
   throw RunEnd(EndKind::fatal);
 }
 
+// A coordinate line as read: the two numbers, the flag, how the two numbers' fields stood
+// in the line, and whether a "/" ended the read.
+struct PointRead {
+  float a = 0.0f, b = 0.0f;
+  char flag = ' ';
+  std::vector<rl::FieldState> states; // of the two numbers (and the flag)
+  bool slash = false;
+};
+
 // Reads the two numbers (and the flag) of a coordinate line under the user's format. A
 // failed conversion is an error; a format with fewer fields than values ends the read
-// early and keeps the values read.
-bool read_formatted_point(std::string_view line, std::string_view format, float &a, float &b,
-                          char &flag) {
+// early, and the fields it leaves are `unreached`.
+bool read_formatted_point(std::string_view line, std::string_view format, PointRead &p) {
   std::string f(1, ' ');
-  if (!rl::iread(line, format, &a, &b, rl::CharVar{&f, 1}).error()) {
-    flag = f[0];
+  rl::ReadResult r = rl::iread_fields(line, format, p.states, &p.a, &p.b, rl::CharVar{&f, 1});
+  if (!r.error()) {
+    p.flag = f[0];
+    p.slash = r.slash;
     return true;
   }
-  flag = ' ';
-  a = b = 0.0f;
-  return !rl::iread(line, format, &a, &b).error();
+  p.flag = ' ';
+  p.a = p.b = 0.0f;
+  r = rl::iread_fields(line, format, p.states, &p.a, &p.b);
+  p.slash = r.slash;
+  return !r.error();
 }
 
-// Reads the two numbers of a free-form coordinate line; both must be there.
-bool read_free_point(std::string_view line, float &a, float &b) {
-  const rl::ReadResult r = rl::iread(line, "*", &a, &b);
-  return r.ok() && r.assigned == 2;
+// Reads the two numbers of a free-form coordinate line. Both must be there; a null value
+// or a "/" before the second is left to the field check.
+bool read_free_point(std::string_view line, PointRead &p) {
+  const rl::ReadResult r = rl::iread_fields(line, "*", p.states, &p.a, &p.b);
+  p.slash = r.slash;
+  return (r.ok() && r.assigned == 2) ||
+         (r.ok() && (r.slash || p.states[0] == rl::FieldState::blank ||
+                     p.states[1] == rl::FieldState::blank));
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
+}
+
+// A coordinate of grid point `point` (line `line_no`) that the line does not hold: a format
+// that reads fewer than the two numbers, or a field that is blank, holds a sign or a point
+// but no digit, or is cut off by a "/". Its place would read as 0 and move the point.
+void check_fields(const PointRead &p, bool lonlat, std::string_view format, int line_no,
+                  int point, std::string_view line) {
+  const std::string head = "(/1x,'ERROR IN GRID COORDINATES FILE: ',a/1x,'> Line ',a,"
+                           "' (grid point ',a,'): ";
+  const std::string file = trimmed(rl::unit_name(list_unit));
+  for (std::size_t k = 0; k < 2; ++k)
+    if (p.states[k] == rl::FieldState::unreached) {
+      rl::write(rl::console_out,
+                head + "the coordinate read format ',a,' reads ',a,' of the 2 coordinates.'/1x," +
+                    (p.slash ? "'> Its \"/\" ends the line''s values there and calls for the ',"
+                               "'other from a next line.'/1x,"
+                             : "") +
+                    "'> The format on line 4 of the runtime parameter file must read the ',"
+                    "'latitude and the longitude (and may read the flag) from one line. Fix it!')",
+                file, std::to_string(line_no), std::to_string(point), trimmed(format),
+                k == 0 ? std::string("none") : "only 1");
+      throw RunEnd(EndKind::validation);
+    }
+  for (std::size_t k = 0; k < 2; ++k) {
+    const rl::FieldState st = p.states[k];
+    std::string why;
+    if (st == rl::FieldState::blank)
+      why = "is blank";
+    else if (st == rl::FieldState::no_digit)
+      why = "holds a sign or a point but no digit";
+    else if (st == rl::FieldState::beyond && p.slash)
+      why = "is not read: a \"/\" ends the line's values before it";
+    else if (st == rl::FieldState::beyond)
+      why = "lies beyond the " + std::to_string(line_len) + " columns read";
+    else
+      continue;
+    const bool lat = (k == 0) != lonlat;
+    rl::write(rl::console_out,
+              head + "the ',a,' field ',a,':'/1x,'> ',a/1x,'> Every line holds the latitude and ',"
+                     "'the longitude of its grid point under the format ',a,'. Fix it!')",
+              file, std::to_string(line_no), std::to_string(point),
+              lat ? "latitude" : "longitude", why, trimmed(line), trimmed(format));
+    throw RunEnd(EndKind::validation);
+  }
 }
 
 // A value as the shortest text that reads back to it (no field to overflow).
@@ -134,19 +198,21 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
   int line_no = 0;
   while (next_list_line(line)) {
     ++line_no;
-    float a = 0.0f, b = 0.0f;
-    char flag = ' ';
+    PointRead r;
     std::string label(13, ' ');
     if (rl::len_trim(line) == 0)
       continue;
     if (free_form) {
-      if (!read_free_point(line, a, b))
+      if (!read_free_point(line, r))
         bad_grid_line(line);
     } else {
-      if (!read_formatted_point(line, format, a, b, flag))
+      if (!read_formatted_point(line, format, r))
         bad_grid_line(line);
       label = rl::fixlen(std::string_view(line).substr(0, 8), 13);
     }
+    check_fields(r, lonlat, free_form ? std::string_view("*") : format, line_no,
+                 static_cast<int>(pts.size()) + 1, line);
+    const float a = r.a, b = r.b;
     if (static_cast<int>(pts.size()) + 1 > mxg) {
       rl::write(rl::console_out,
                 "(/1x,'> You are trying to read in more than the maximum allowable ',"
@@ -157,7 +223,7 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
       throw RunEnd(EndKind::limit);
     }
     GridPoint p;
-    p.flag = flag;
+    p.flag = r.flag;
     p.label = label;
     if (lonlat) {
       p.lon = a;
