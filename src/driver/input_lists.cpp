@@ -143,6 +143,12 @@ void check_point(const GridPoint &p, int line_no, std::string_view line) {
   throw RunEnd(EndKind::validation);
 }
 
+// A header line whose columns 1-8 are blank is the layout moved 8 columns right: the
+// 0-based column of the line where its layout starts, 8 or 0.
+std::size_t header_start(std::string_view line) {
+  return rl::len_trim(line.substr(0, 8)) == 0 ? 8 : 0;
+}
+
 } // namespace
 
 void reset_working_years(HeaderTable &hdrs) {
@@ -261,28 +267,27 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
 
 bool decode_header_line(std::string_view line_in, ChronologyHeader &rec) {
   const std::string line = rl::fixlen(line_in, line_len);
-  const bool indented = rl::len_trim(line.substr(0, 8)) == 0;
-  int fy = 0, ly = 0;
-  float latd = 0.0f, latm = 0.0f, lond = 0.0f, lonm = 0.0f;
-  const char *fmt = indented ? "(29x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)"
-                             : "(21x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)";
-  if (!rl::iread(line, fmt, &fy, &ly, &latd, &latm, &lond, &lonm).ok())
+  const std::size_t at = header_start(line);
+  const std::string layout = rl::fixlen(std::string_view(line).substr(at), line_len);
+  HeaderNumbers n;
+  int field = 0;
+  bool blank = false;
+  if (read_header_numbers(layout, n, field, blank) != HeaderRead::ok)
     return false;
-  const std::size_t at = indented ? 8 : 0;
   rec.text = rl::fixlen(line.substr(at, 80), 90);
   std::string name;
-  if (indented)
+  if (at > 0)
     rl::iread(line, "(60x,a40)", rl::CharVar{&name, 40});
   else
     rl::iread(line, "(52x,a)", rl::CharVar{&name, 86});
   rec.site = rl::fixlen(line.substr(at, 2) + "  " + name, 90);
   // Minutes add to the degrees' magnitude; degrees of minus zero count as north or east.
-  rec.lat = latd >= 0.0f ? latd + latm / 60.0f : latd - latm / 60.0f;
-  rec.lon = lond >= 0.0f ? lond + lonm / 60.0f : lond - lonm / 60.0f;
+  rec.lat = n.lat_deg >= 0.0f ? n.lat_deg + n.lat_min / 60.0f : n.lat_deg - n.lat_min / 60.0f;
+  rec.lon = n.lon_deg >= 0.0f ? n.lon_deg + n.lon_min / 60.0f : n.lon_deg - n.lon_min / 60.0f;
   // Southern-Hemisphere growth years start in the calendar year of the ring's start.
-  const int shift = latd < 0.0f ? 1 : 0;
-  rec.first_year = fy + shift;
-  rec.last_year = ly + shift;
+  const int shift = n.lat_deg < 0.0f ? 1 : 0;
+  rec.first_year = n.first_year + shift;
+  rec.last_year = n.last_year + shift;
   return true;
 }
 
@@ -296,7 +301,7 @@ std::vector<std::string> header_list_sites(std::string_view name_in) {
   // would give blank lines for ever, as the reader takes an unreadable line.
   std::string line(line_len, ' ');
   while (rl::read(list_unit, "(a)", rl::CharVar{&line, line_len}).ok()) {
-    sites.push_back(line.substr(rl::len_trim(line.substr(0, 8)) == 0 ? 8 : 0, 2));
+    sites.push_back(line.substr(header_start(line), 2));
     line.assign(line_len, ' ');
   }
   rl::close(list_unit);
@@ -324,10 +329,9 @@ void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs) {
                 count);
       throw RunEnd(EndKind::limit);
     }
-    if (rl::len_trim(line.substr(0, 8)) == 0)
-      hdrchk(count, std::string_view(line).substr(8), nerr_numeric, nerr_spacing);
-    else
-      hdrchk(count, line, nerr_numeric, nerr_spacing);
+    const std::size_t at = header_start(line);
+    hdrchk(count, std::string_view(line).substr(at), nerr_numeric, nerr_spacing,
+           static_cast<int>(at) + 1);
   }
   rl::write(rl::console_out, "(1x,'Number of tree-ring header formats checked',t50,'==> ',i4)",
             count);

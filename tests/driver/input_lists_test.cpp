@@ -281,12 +281,11 @@ TEST_F(Lists, CoordinatesThatAreNotWritten) {
     SCOPED_TRACE(c.what);
     const std::size_t before = con_.text().size();
     const auto end = grid(c.text, c.format, c.order);
-    ASSERT_TRUE(end.has_value());
-    EXPECT_EQ(*end, EndKind::validation);
+    EXPECT_EQ(end, std::optional<EndKind>(EndKind::validation));
     const std::string out = con_.text().substr(before);
     const std::string head = "\n ERROR IN GRID COORDINATES FILE: coords.txt\n";
-    ASSERT_NE(out.find(head), std::string::npos) << out;
-    EXPECT_EQ(out.substr(out.find(head)), head + c.message);
+    const std::size_t at = out.find(head);
+    EXPECT_EQ(at == std::string::npos ? out : out.substr(at), head + c.message);
   }
 }
 
@@ -380,6 +379,29 @@ TEST_F(Lists, HeaderFaults) {
         " > and in the headers of the tree-ring series themselves.\n\n"},
        EndKind::header_errors,
        4},
+      // Degrees and minutes without a digit, on the first and the last line and on an
+      // indented line: every line is tested and named, then the run stops.
+      {"degrees and minutes without a digit",
+       "CO    CO021    PSME   1176  1963    - 12  -108 30   a\n" + plain + "\n" +
+           "        CO    CO022    PSME   1176  1963   37  .  -108 30   b\n" + plain + "\n" +
+           "CO    CO023    PSME   1176  1963   37 12    -. 30   c\n" +
+           "CO    CO024    PSME   1176  1963   37 12  -108      d\n",
+       {" Header line number      1: CO    CO021    PSME   1176  1963    - 12  -108 30   a",
+        " > The latitude degrees field (columns 34-37) holds a sign or a point but no digit. "
+        "Fix it!\n",
+        " Header line number      3: CO    CO022    PSME   1176  1963   37  .  -108 30   b",
+        " > The latitude minutes field (columns 46-48) holds a sign or a point but no digit. "
+        "Fix it!\n",
+        " > The longitude degrees field (columns 43-46) holds a sign or a point but no digit. "
+        "Fix it!\n",
+        " Header line number      6: CO    CO024    PSME   1176  1963   37 12  -108      d",
+        " > The longitude minutes field (columns 47-49) is blank. Fix it!\n"
+        " Number of tree-ring header formats checked      ==>    6\n"
+        "\n > Tree-ring header line errors have been encountered. Fix them both in the header "
+        "file\n"
+        " > and in the headers of the tree-ring series themselves.\n\n"},
+       EndKind::header_errors,
+       600},
       {"empty file",
        "",
        {"\n ERROR READING TREE-RING SERIES LIST FIlE: headers.txt (no header line)\n"},
@@ -413,6 +435,9 @@ TEST(HeaderLine, SecondPassFailureIsReported) {
   // not checked; decoding refuses it rather than storing zeros.
   vok::ChronologyHeader h;
   EXPECT_FALSE(vok::decode_header_line("CO    CO023    PSME   11x6  1963   37 12  -108 30   y", h));
+  EXPECT_FALSE(vok::decode_header_line("CO    CO023    PSME   1176  1963    - 12  -108 30   y", h));
+  EXPECT_FALSE(
+      vok::decode_header_line("        CO    CO023    PSME   1176  1963   37 12  -108  .   y", h));
   EXPECT_TRUE(vok::decode_header_line(plain, h));
 }
 
