@@ -93,8 +93,8 @@ struct Decoded {
   bool read = false; // the year, and the values the line holds, read under the format
   int month = 0;     // first month whose field the line does not fill; 0: none
   rl::FieldState state = rl::FieldState::filled; // how that field stands
-  bool listed = false; // read list-directed
-  bool slash = false;  // a "/" ended the values: in the line (listed) or in the format
+  bool listed = false;                           // read list-directed
+  bool slash = false; // a "/" ended the values: in the line (listed) or in the format
   bool unfilled() const { return month != 0 || slash; }
 };
 
@@ -138,8 +138,9 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
   if (d.month == 0) {
     // The format's "/" after the twelve values.
     rl::write(rl::console_out,
-              head + "the climate read format ',a,' reads the year and the 12 monthly values,',"
-                     "' then its \"/\" ends the line and calls for a next line.'/1x," +
+              head +
+                  "the climate read format ',a,' reads the year and the 12 monthly values,',"
+                  "' then its \"/\" ends the line and calls for a next line.'/1x," +
                   one_line,
               file_of(unit), std::to_string(line_no), where, std::to_string(year), shown);
     throw RunEnd(EndKind::validation);

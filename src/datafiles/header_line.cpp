@@ -153,7 +153,7 @@ struct NumberField {
   int first, last; // columns
 };
 constexpr NumberField number_fields[6] = {
-    {"first year", 22, 26},       {"last year", 29, 32},        {"latitude degrees", 34, 37},
+    {"first year", 22, 26},       {"last year", 29, 32},         {"latitude degrees", 34, 37},
     {"latitude minutes", 38, 40}, {"longitude degrees", 43, 46}, {"longitude minutes", 47, 49},
 };
 

@@ -219,7 +219,7 @@ struct InState {
   ReadStatus status = ReadStatus::ok;
   long budget = work_budget;
   std::vector<FieldState> *states = nullptr; // how each item's field stood, when asked
-  bool slash_ended = false; // a "/" called for a record after the last one
+  bool slash_ended = false;                  // a "/" called for a record after the last one
 };
 
 bool over_budget(InState &st) {
@@ -371,7 +371,8 @@ bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
     case FmtNode::Slash:
       leave_unreached(st);
       for (int r = 0; r < n.rep; ++r) {
-        if (over_budget(st)) return true;
+        if (over_budget(st))
+          return true;
         if (!next_record(st)) {
           st.slash_ended = st.status == ReadStatus::end_of_file;
           return true;

@@ -221,9 +221,9 @@ enum class FieldState {
 };
 // Internal read that also tells how the field of each item stood in the record `text`
 // (`states` is sized to the items; an item the read does not reach otherwise, after an
-// error or a list-directed "/", is `beyond`; ReadResult::slash tells the "/" apart). A field that starts within the record and
-// ends past it is `beyond`: the record was cut inside it. The values read are those of
-// iread.
+// error or a list-directed "/", is `beyond`; ReadResult::slash tells the "/" apart). A
+// field that starts within the record and ends past it is `beyond`: the record was cut
+// inside it. The values read are those of iread.
 ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
                               const std::vector<InItem> &items, std::vector<FieldState> &states);
 template <class... A>

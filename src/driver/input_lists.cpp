@@ -79,8 +79,8 @@ std::string trimmed(std::string_view s) {
 // A coordinate of grid point `point` (line `line_no`) that the line does not hold: a format
 // that reads fewer than the two numbers, or a field that is blank, holds a sign or a point
 // but no digit, or is cut off by a "/". Its place would read as 0 and move the point.
-void check_fields(const PointRead &p, bool lonlat, std::string_view format, int line_no,
-                  int point, std::string_view line) {
+void check_fields(const PointRead &p, bool lonlat, std::string_view format, int line_no, int point,
+                  std::string_view line) {
   const std::string head = "(/1x,'ERROR IN GRID COORDINATES FILE: ',a/1x,'> Line ',a,"
                            "' (grid point ',a,'): ";
   const std::string file = trimmed(rl::unit_name(list_unit));
@@ -114,8 +114,8 @@ void check_fields(const PointRead &p, bool lonlat, std::string_view format, int 
     rl::write(rl::console_out,
               head + "the ',a,' field ',a,':'/1x,'> ',a/1x,'> Every line holds the latitude and ',"
                      "'the longitude of its grid point under the format ',a,'. Fix it!')",
-              file, std::to_string(line_no), std::to_string(point),
-              lat ? "latitude" : "longitude", why, trimmed(line), trimmed(format));
+              file, std::to_string(line_no), std::to_string(point), lat ? "latitude" : "longitude",
+              why, trimmed(line), trimmed(format));
     throw RunEnd(EndKind::validation);
   }
 }

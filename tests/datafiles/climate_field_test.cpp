@@ -384,13 +384,12 @@ TEST_F(ClimateFile, UnfilledValueFields) {
        " > Line 8 (grid point 2, year 1903): the value field of month 1 is not read: a \"/\" "
        "ends the line's values after the year.\n"},
       {"list-directed, a \"/\" on the first line of the first block", "*",
-       "GP1\n1901 10,10 /10 10 10 10 10 10 10 10 10 10\n" + listed(1902, 12) + listed(1903, 12),
-       0,
+       "GP1\n1901 10,10 /10 10 10 10 10 10 10 10 10 10\n" + listed(1902, 12) + listed(1903, 12), 0,
        " > Line 2 (the first block, year 1901): the value field of month 3 is not read: a \"/\" "
        "ends the line's values after the year and 2 monthly values.\n"},
       {"list-directed, a \"/\" on the last line of the first block, before block 2", "*",
-       "GP1\n" + listed(1901, 12) + listed(1902, 12) +
-           "1903 10 10 10 10 10 10 10 10 10 10 10 /\n" + "GP2\n" + listed(1901, 12),
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + "1903 10 10 10 10 10 10 10 10 10 10 10 /\n" +
+           "GP2\n" + listed(1901, 12),
        0,
        " > Line 4 (the first block, year 1903): the value field of month 12 is not read: a \"/\" "
        "ends the line's values after the year and 11 monthly values.\n"},
@@ -437,18 +436,20 @@ TEST_F(ClimateFile, ListDirectedSlashBeforeTheYear) {
   std::string b;
   for (int y = 1901; y <= 1903; ++y)
     b += std::to_string(y) + " 1 2 3 4 5 6 7 8 9 10 11 12\n";
-  vok::test::write_file(dir / "f.txt", "GP1\n" + b + "GP2\n1901 1 2 3 4 5 6 7 8 9 10 11 12\n / 1902\n");
+  vok::test::write_file(dir / "f.txt",
+                        "GP1\n" + b + "GP2\n1901 1 2 3 4 5 6 7 8 9 10 11 12\n / 1902\n");
   open("f.txt");
   int n = 0, first = 0, last = 0;
   vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, "*");
   ASSERT_EQ(n, 3);
   vok::rl::rewind(unit);
   vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, "*", first);
-  EXPECT_EQ(ends_with(vok::EndKind::fatal,
-                      [&] { vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, "*", first); }),
-            "\n ERROR READING CLIMATE FIELD FILE: f.txt\n > Year line    2 of grid point     2 "
-            "does not read under the format *:\n  / 1902\n > A \"/\" ends the line's values "
-            "before the year.\n");
+  EXPECT_EQ(
+      ends_with(vok::EndKind::fatal,
+                [&] { vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, "*", first); }),
+      "\n ERROR READING CLIMATE FIELD FILE: f.txt\n > Year line    2 of grid point     2 "
+      "does not read under the format *:\n  / 1902\n > A \"/\" ends the line's values "
+      "before the year.\n");
 }
 
 TEST_F(ClimateFile, BlankLines) {
