@@ -83,14 +83,25 @@ bool read_line(int unit, YearLine &line) {
 
 // A year line decoded under the climate format, and its first value field that the line
 // does not fill: one that lies beyond the end of the line (a line cut short; list-directed:
-// a value missing at its end), is wholly blank (list-directed: a null value), holds a sign
-// or a point but no digit (a mark for a missing value, "-"), or that the format does not
-// read from the line at all. Such a field would read as 0, or keep an earlier value.
+// a value missing at its end, or after a "/" that ends the line's values), is wholly blank
+// (list-directed: a null value), holds a sign or a point but no digit (a mark for a missing
+// value, "-"), or that the format does not read from the line at all. Such a field would
+// read as 0, or keep an earlier value. A format whose "/" calls for a next line after the
+// twelve values would read every year line from two lines: that too is a fault of the line's
+// reading (`slash` with month 0).
 struct Decoded {
   bool read = false; // the year, and the values the line holds, read under the format
   int month = 0;     // first month whose field the line does not fill; 0: none
   rl::FieldState state = rl::FieldState::filled; // how that field stands
+  bool listed = false;                           // read list-directed
+  bool slash = false; // a "/" ended the values: in the line (listed) or in the format
+  bool unfilled() const { return month != 0 || slash; }
 };
+
+bool list_directed(std::string_view format) {
+  const std::size_t a = format.find_first_not_of(' ');
+  return a != std::string_view::npos && a == format.find_last_not_of(' ') && format[a] == '*';
+}
 
 Decoded decode_year_line(const YearLine &line, std::string_view format, int &year,
                          std::array<float, 12> &v) {
@@ -99,8 +110,12 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
       0, static_cast<std::size_t>(std::clamp(line.length, 0, line_len)));
   const rl::ReadResult r = rl::iread_fields(text, format, states, &year, std::span<float>(v));
   Decoded d;
-  // A list-directed line that runs out of values has its year and the values it holds.
-  d.read = r.ok() || (r.eof() && r.assigned >= 1 && states[0] == rl::FieldState::filled);
+  d.listed = list_directed(format);
+  d.slash = r.slash;
+  // A list-directed line that runs out of values has its year and the values it holds; one
+  // whose "/" comes before the year has none.
+  d.read = (r.ok() && !(r.slash && states[0] != rl::FieldState::filled)) ||
+           (r.eof() && r.assigned >= 1 && states[0] == rl::FieldState::filled);
   for (int j = 1; d.read && j <= 12 && d.month == 0; ++j)
     if (states[static_cast<std::size_t>(j)] != rl::FieldState::filled) {
       d.month = j;
@@ -118,18 +133,36 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
   const std::string_view shown = format.substr(0, static_cast<std::size_t>(rl::len_trim(format)));
   const std::string head = "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,' (',a,"
                            "', year ',a,'): ";
+  const std::string one_line = "'> The format on line 2 of the runtime parameter file must "
+                               "read the year ','and twelve values from one line. Fix it!')";
+  if (d.month == 0) {
+    // The format's "/" after the twelve values.
+    rl::write(rl::console_out,
+              head +
+                  "the climate read format ',a,' reads the year and the 12 monthly values,',"
+                  "' then its \"/\" ends the line and calls for a next line.'/1x," +
+                  one_line,
+              file_of(unit), std::to_string(line_no), where, std::to_string(year), shown);
+    throw RunEnd(EndKind::validation);
+  }
   if (d.state == rl::FieldState::unreached) {
     const int read = d.month - 1;
     rl::write(rl::console_out,
-              head + "the climate read format ',a,' reads ',a,' of the 12 monthly values.'/1x,"
-                     "'> The format on line 2 of the runtime parameter file must read the year ',"
-                     "'and twelve values from one line. Fix it!')",
+              head + "the climate read format ',a,' reads ',a,' of the 12 monthly values.'/1x," +
+                  (d.slash ? "'> Its \"/\" ends the line''s values there and calls for the ',"
+                             "'others from a next line.'/1x,"
+                           : "") +
+                  one_line,
               file_of(unit), std::to_string(line_no), where, std::to_string(year), shown,
               read == 0 ? std::string("none") : "only " + std::to_string(read));
     throw RunEnd(EndKind::validation);
   }
   std::string why;
-  if (d.state == rl::FieldState::blank)
+  if (d.listed && d.slash && d.state == rl::FieldState::beyond)
+    why = d.month == 1 ? "is not read: a \"/\" ends the line's values after the year"
+                       : "is not read: a \"/\" ends the line's values after the year and " +
+                             std::to_string(d.month - 1) + " monthly values";
+  else if (d.state == rl::FieldState::blank)
     why = "is blank";
   else if (d.state == rl::FieldState::no_digit)
     why = "holds a sign or a point but no digit";
@@ -284,7 +317,7 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
       ended = CountEnd::out_of_order; // the next block's title, read as numbers
       break;
     }
-    if (d.month != 0) {
+    if (d.unfilled()) {
       ended = CountEnd::unreadable; // the next block's title, or a damaged year line
       unfilled = d;
       break;
@@ -307,7 +340,7 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
   const bool more = next_line();
   if (more && holds_first_year())
     return;
-  if (unfilled.month != 0)
+  if (unfilled.unfilled())
     unfilled_field(unit, format, end_no, "the first block", end_year, end_line, unfilled);
   cut_short(unit, format, *ended, end_no, end_line.text, end_year, nyears, firstyear,
             more ? line_no : 0);
@@ -352,6 +385,8 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
                 "' of grid point',i6,' does not read under the format ',a,':'/1x,a)",
                 file_of(unit), i, point, std::string_view(format).substr(0, rl::len_trim(format)),
                 std::string_view(line).substr(0, static_cast<std::size_t>(rl::len_trim(line))));
+      if (d.listed && d.slash)
+        rl::write(rl::console_out, "(1x,'> A \"/\" ends the line''s values before the year.')");
       if (rl::len_trim(title) == 0)
         rl::write(rl::console_out,
                   "(1x,'> Line ',a,', read as the title of grid point ',a,', is blank.')",
@@ -379,7 +414,7 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
                 std::to_string(firstyear), std::to_string(firstyear + nyears - 1LL));
       throw RunEnd(EndKind::validation);
     }
-    if (d.month != 0)
+    if (d.unfilled())
       unfilled_field(unit, format, title_line + i, "grid point " + std::to_string(point), year,
                      year_line, d);
     for (int j = 1; j <= 12; ++j) {

@@ -1,6 +1,7 @@
 #include "datafiles/header_line.hpp"
 
 #include <string>
+#include <vector>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
@@ -105,7 +106,8 @@ bool ask_header(std::string &line) {
 
 // Spacing test first (the first offending column only), then the numeric read; one
 // error per line at most.
-void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spacing) {
+void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spacing,
+            int first_column) {
   const std::string l = rl::fixlen(line, header_len);
   for (std::size_t i = 0; i < blank_ruler.size(); ++i) {
     if (blank_ruler[i] == 'X' && l[i] != ' ') {
@@ -121,11 +123,11 @@ void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spa
     }
   }
 
-  int first = 0, last = 0;
-  float lat_deg = 0.0f, lat_min = 0.0f, lon_deg = 0.0f, lon_min = 0.0f;
-  rl::ReadResult r = rl::iread(l, "(21x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)", &first, &last,
-                               &lat_deg, &lat_min, &lon_deg, &lon_min);
-  if (!r.ok()) {
+  HeaderNumbers n;
+  int field = 0;
+  bool blank = false;
+  const HeaderRead r = read_header_numbers(l, n, field, blank);
+  if (r != HeaderRead::ok) {
     ++nerr_numeric;
     rl::write(rl::console_out,
               "(/1x,'Header numeric read error:   XXXX      XXX    XX     XX    XX   X  XX"
@@ -134,6 +136,54 @@ void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spa
     rl::write(rl::console_out, "(1x,'An error was found trying to read in either the years or the "
                                "latitude/longitude ','degrees/minutes data.')");
   }
+  if (r == HeaderRead::unwritten) {
+    const int shift = first_column - 1;
+    rl::write(rl::console_out, "(1x,'> The ',a,' field (columns ',a,') ',a,'. Fix it!')",
+              header_field_name(field),
+              std::to_string(header_field_first_column(field) + shift) + "-" +
+                  std::to_string(header_field_last_column(field) + shift),
+              blank ? "is blank" : "holds a sign or a point but no digit");
+  }
+}
+
+namespace {
+
+struct NumberField {
+  std::string_view name;
+  int first, last; // columns
+};
+constexpr NumberField number_fields[6] = {
+    {"first year", 22, 26},       {"last year", 29, 32},         {"latitude degrees", 34, 37},
+    {"latitude minutes", 38, 40}, {"longitude degrees", 43, 46}, {"longitude minutes", 47, 49},
+};
+
+} // namespace
+
+std::string_view header_field_name(int field) { return number_fields[field].name; }
+int header_field_first_column(int field) { return number_fields[field].first; }
+int header_field_last_column(int field) { return number_fields[field].last; }
+
+// A blank line passes (it reads as years and coordinates 0); any other line must hold a
+// number in each of its six number fields, which would otherwise read as 0 and move the
+// site to the equator or the prime meridian, or give it a year 0.
+HeaderRead read_header_numbers(std::string_view line, HeaderNumbers &n, int &field, bool &blank) {
+  thread_local std::vector<rl::FieldState> states;
+  const rl::ReadResult r =
+      rl::iread_fields(line, "(21x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)", states, &n.first_year,
+                       &n.last_year, &n.lat_deg, &n.lat_min, &n.lon_deg, &n.lon_min);
+  if (!r.ok())
+    return HeaderRead::unreadable;
+  if (rl::len_trim(line) == 0)
+    return HeaderRead::ok;
+  for (int k = 0; k < 6; ++k) {
+    const rl::FieldState st = states[static_cast<std::size_t>(k)];
+    if (st == rl::FieldState::filled)
+      continue;
+    field = k;
+    blank = st != rl::FieldState::no_digit; // blank, or beyond a line shorter than 49
+    return HeaderRead::unwritten;
+  }
+  return HeaderRead::ok;
 }
 
 std::string make_header_line(std::string_view code, std::string_view site_id,

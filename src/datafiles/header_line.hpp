@@ -14,13 +14,44 @@ namespace vok {
 
 inline constexpr int header_len = 100;
 
+// The six number fields of a header line, in the order of the line.
+struct HeaderNumbers {
+  int first_year = 0;
+  int last_year = 0;
+  float lat_deg = 0.0f;
+  float lat_min = 0.0f;
+  float lon_deg = 0.0f;
+  float lon_min = 0.0f;
+};
+
+enum class HeaderRead {
+  ok,         // every number field holds a number, or the whole line is blank
+  unreadable, // a field does not read as a number (a letter, asterisks, a sign in a year)
+  unwritten,  // a field is blank, or holds a sign or a point but no digit, in a line that
+              // is not blank: it would read as 0
+};
+
+// Reads the number fields of `line` (the layout from its column 1). On `unwritten`,
+// `field` is the first such field (0 first year ... 5 longitude minutes) and `blank` tells
+// whether it is blank rather than a sign or a point.
+HeaderRead read_header_numbers(std::string_view line, HeaderNumbers &n, int &field, bool &blank);
+
+// Name and columns (of the layout from column 1) of number field `field` of a header line.
+std::string_view header_field_name(int field);
+int header_field_first_column(int field);
+int header_field_last_column(int field);
+
 // Tests one header line. `line_no` is used in the messages only; `line` is taken as
-// 100 columns (a shorter text is padded with blanks). On the first non-blank column
-// that must be blank, adds 1 to `nerr_spacing` and writes the spacing messages; else,
-// when the years, degrees and minutes do not read as numbers, adds 1 to `nerr_numeric`
-// and writes the read-error messages. The counts are only ever incremented, so a caller
-// can sum them over many lines. Values are not range-checked.
-void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spacing);
+// 100 columns (a shorter text is padded with blanks); `first_column` is the column of the
+// file's line where `line` starts (9 for a line indented by 8), for the columns named. On
+// the first non-blank column that must be blank, adds 1 to `nerr_spacing` and writes the
+// spacing messages; else, when the years, degrees and minutes do not read as numbers, or
+// one of them is blank or holds no digit in a line that is not wholly blank, adds 1 to
+// `nerr_numeric` and writes the read-error messages (for a field without a digit, a last
+// line naming it). The counts are only ever incremented, so a caller can sum them over
+// many lines. Values are not range-checked.
+void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spacing,
+            int first_column = 1);
 
 // Builds a header line from the dialogue's replies: 100 blanks with the code in 1-2,
 // site id in 7-12, species in 16-19, first year i4 in 23-26, last year i4 in 29-32,

@@ -223,6 +223,7 @@ struct InState {
   ReadStatus status = ReadStatus::ok;
   long budget = work_budget;
   std::vector<FieldState> *states = nullptr; // how each item's field stood, when asked
+  bool slash_ended = false;                  // a "/" called for a record after the last one
 };
 
 bool over_budget(InState &st) {
@@ -373,8 +374,14 @@ bool run_in(const std::vector<FmtNode> &nodes, std::size_t from, InState &st) {
       break;
     case FmtNode::Slash:
       leave_unreached(st);
-      for (int r = 0; r < n.rep; ++r)
-        if (over_budget(st) || !next_record(st)) return true;
+      for (int r = 0; r < n.rep; ++r) {
+        if (over_budget(st))
+          return true;
+        if (!next_record(st)) {
+          st.slash_ended = st.status == ReadStatus::end_of_file;
+          return true;
+        }
+      }
       break;
     case FmtNode::Dollar:
       break;
@@ -410,7 +417,9 @@ ReadResult formatted_read(std::string_view fmt, const std::vector<InItem> &items
     if (!next_record(st)) break;
     stopped = run_in(f->top, static_cast<std::size_t>(f->revert), st);
   }
-  return {st.status, st.assigned, static_cast<int>(st.rec.size())};
+  ReadResult res{st.status, st.assigned, static_cast<int>(st.rec.size())};
+  res.slash = st.slash_ended;
+  return res;
 }
 
 // List-directed input: values separated by blanks, commas or record ends; r*c repeats,
@@ -434,7 +443,10 @@ public:
           res.status = ReadStatus::error;
           return res;
         }
-        if (slash_) return res;
+        if (slash_) {
+          res.slash = true;
+          return res;
+        }
       }
       --repeat_;
       if (states_ != nullptr)

@@ -43,12 +43,17 @@ using InItem = std::variant<int *, float *, double *, CharVar>;
 // `tab_column` is the column of the first TAB in the record read from a file or the
 // console (the last one, for a read of several records), counted in the record as it stood
 // before its TABs were expanded to blanks; 0 when it held none, and for internal reads.
+// `slash` tells that a "/" ended the read: list-directed, a "/" in the record that ended its
+// values (the items after it keep what they held); under a format, an edit descriptor "/"
+// that called for a record after the last one (an internal read has one record), which is
+// then an end of file.
 enum class ReadStatus { ok, end_of_file, error };
 struct ReadResult {
   ReadStatus status = ReadStatus::ok;
   int assigned = 0;
   int length = -1;
   int tab_column = 0;
+  bool slash = false;
   bool ok() const { return status == ReadStatus::ok; }
   bool eof() const { return status == ReadStatus::end_of_file; }
   bool error() const { return status == ReadStatus::error; }
@@ -261,9 +266,9 @@ enum class FieldState {
 };
 // Internal read that also tells how the field of each item stood in the record `text`
 // (`states` is sized to the items; an item the read does not reach otherwise, after an
-// error or a list-directed "/", is `beyond`). A field that starts within the record and
-// ends past it is `beyond`: the record was cut inside it. The values read are those of
-// iread.
+// error or a list-directed "/", is `beyond`; ReadResult::slash tells the "/" apart). A
+// field that starts within the record and ends past it is `beyond`: the record was cut
+// inside it. The values read are those of iread.
 ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
                               const std::vector<InItem> &items, std::vector<FieldState> &states);
 template <class... A>

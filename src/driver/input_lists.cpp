@@ -35,25 +35,89 @@ bool next_list_line(std::string &line) {
   throw RunEnd(EndKind::fatal);
 }
 
+// A coordinate line as read: the two numbers, the flag, how the two numbers' fields stood
+// in the line, and whether a "/" ended the read.
+struct PointRead {
+  float a = 0.0f, b = 0.0f;
+  char flag = ' ';
+  std::vector<rl::FieldState> states; // of the two numbers (and the flag)
+  bool slash = false;
+};
+
 // Reads the two numbers (and the flag) of a coordinate line under the user's format. A
 // failed conversion is an error; a format with fewer fields than values ends the read
-// early and keeps the values read.
-bool read_formatted_point(std::string_view line, std::string_view format, float &a, float &b,
-                          char &flag) {
+// early, and the fields it leaves are `unreached`.
+bool read_formatted_point(std::string_view line, std::string_view format, PointRead &p) {
   std::string f(1, ' ');
-  if (!rl::iread(line, format, &a, &b, rl::CharVar{&f, 1}).error()) {
-    flag = f[0];
+  rl::ReadResult r = rl::iread_fields(line, format, p.states, &p.a, &p.b, rl::CharVar{&f, 1});
+  if (!r.error()) {
+    p.flag = f[0];
+    p.slash = r.slash;
     return true;
   }
-  flag = ' ';
-  a = b = 0.0f;
-  return !rl::iread(line, format, &a, &b).error();
+  p.flag = ' ';
+  p.a = p.b = 0.0f;
+  r = rl::iread_fields(line, format, p.states, &p.a, &p.b);
+  p.slash = r.slash;
+  return !r.error();
 }
 
-// Reads the two numbers of a free-form coordinate line; both must be there.
-bool read_free_point(std::string_view line, float &a, float &b) {
-  const rl::ReadResult r = rl::iread(line, "*", &a, &b);
-  return r.ok() && r.assigned == 2;
+// Reads the two numbers of a free-form coordinate line. Both must be there; a null value
+// or a "/" before the second is left to the field check.
+bool read_free_point(std::string_view line, PointRead &p) {
+  const rl::ReadResult r = rl::iread_fields(line, "*", p.states, &p.a, &p.b);
+  p.slash = r.slash;
+  return (r.ok() && r.assigned == 2) ||
+         (r.ok() && (r.slash || p.states[0] == rl::FieldState::blank ||
+                     p.states[1] == rl::FieldState::blank));
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
+}
+
+// A coordinate of grid point `point` (line `line_no`) that the line does not hold: a format
+// that reads fewer than the two numbers, or a field that is blank, holds a sign or a point
+// but no digit, or is cut off by a "/". Its place would read as 0 and move the point.
+void check_fields(const PointRead &p, bool lonlat, std::string_view format, int line_no, int point,
+                  std::string_view line) {
+  const std::string head = "(/1x,'ERROR IN GRID COORDINATES FILE: ',a/1x,'> Line ',a,"
+                           "' (grid point ',a,'): ";
+  const std::string file = trimmed(rl::unit_name(list_unit));
+  for (std::size_t k = 0; k < 2; ++k)
+    if (p.states[k] == rl::FieldState::unreached) {
+      rl::write(rl::console_out,
+                head + "the coordinate read format ',a,' reads ',a,' of the 2 coordinates.'/1x," +
+                    (p.slash ? "'> Its \"/\" ends the line''s values there and calls for the ',"
+                               "'other from a next line.'/1x,"
+                             : "") +
+                    "'> The format on line 4 of the runtime parameter file must read the ',"
+                    "'latitude and the longitude (and may read the flag) from one line. Fix it!')",
+                file, std::to_string(line_no), std::to_string(point), trimmed(format),
+                k == 0 ? std::string("none") : "only 1");
+      throw RunEnd(EndKind::validation);
+    }
+  for (std::size_t k = 0; k < 2; ++k) {
+    const rl::FieldState st = p.states[k];
+    std::string why;
+    if (st == rl::FieldState::blank)
+      why = "is blank";
+    else if (st == rl::FieldState::no_digit)
+      why = "holds a sign or a point but no digit";
+    else if (st == rl::FieldState::beyond && p.slash)
+      why = "is not read: a \"/\" ends the line's values before it";
+    else if (st == rl::FieldState::beyond)
+      why = "lies beyond the " + std::to_string(line_len) + " columns read";
+    else
+      continue;
+    const bool lat = (k == 0) != lonlat;
+    rl::write(rl::console_out,
+              head + "the ',a,' field ',a,':'/1x,'> ',a/1x,'> Every line holds the latitude and ',"
+                     "'the longitude of its grid point under the format ',a,'. Fix it!')",
+              file, std::to_string(line_no), std::to_string(point), lat ? "latitude" : "longitude",
+              why, trimmed(line), trimmed(format));
+    throw RunEnd(EndKind::validation);
+  }
 }
 
 // A value as the shortest text that reads back to it (no field to overflow).
@@ -77,6 +141,12 @@ void check_point(const GridPoint &p, int line_no, std::string_view line) {
             shortest(p.lat), shortest(p.lon),
             line.substr(0, static_cast<std::size_t>(rl::len_trim(line))));
   throw RunEnd(EndKind::validation);
+}
+
+// A header line whose columns 1-8 are blank is the layout moved 8 columns right: the
+// 0-based column of the line where its layout starts, 8 or 0.
+std::size_t header_start(std::string_view line) {
+  return rl::len_trim(line.substr(0, 8)) == 0 ? 8 : 0;
 }
 
 } // namespace
@@ -134,19 +204,21 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
   int line_no = 0;
   while (next_list_line(line)) {
     ++line_no;
-    float a = 0.0f, b = 0.0f;
-    char flag = ' ';
+    PointRead r;
     std::string label(13, ' ');
     if (rl::len_trim(line) == 0)
       continue;
     if (free_form) {
-      if (!read_free_point(line, a, b))
+      if (!read_free_point(line, r))
         bad_grid_line(line);
     } else {
-      if (!read_formatted_point(line, format, a, b, flag))
+      if (!read_formatted_point(line, format, r))
         bad_grid_line(line);
       label = rl::fixlen(std::string_view(line).substr(0, 8), 13);
     }
+    check_fields(r, lonlat, free_form ? std::string_view("*") : format, line_no,
+                 static_cast<int>(pts.size()) + 1, line);
+    const float a = r.a, b = r.b;
     if (static_cast<int>(pts.size()) + 1 > mxg) {
       rl::write(rl::console_out,
                 "(/1x,'> You are trying to read in more than the maximum allowable ',"
@@ -157,7 +229,7 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
       throw RunEnd(EndKind::limit);
     }
     GridPoint p;
-    p.flag = flag;
+    p.flag = r.flag;
     p.label = label;
     if (lonlat) {
       p.lon = a;
@@ -195,28 +267,27 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
 
 bool decode_header_line(std::string_view line_in, ChronologyHeader &rec) {
   const std::string line = rl::fixlen(line_in, line_len);
-  const bool indented = rl::len_trim(line.substr(0, 8)) == 0;
-  int fy = 0, ly = 0;
-  float latd = 0.0f, latm = 0.0f, lond = 0.0f, lonm = 0.0f;
-  const char *fmt = indented ? "(29x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)"
-                             : "(21x,i5,2x,i4,1x,f4.0,f3.0,2x,f4.0,f3.0)";
-  if (!rl::iread(line, fmt, &fy, &ly, &latd, &latm, &lond, &lonm).ok())
+  const std::size_t at = header_start(line);
+  const std::string layout = rl::fixlen(std::string_view(line).substr(at), line_len);
+  HeaderNumbers n;
+  int field = 0;
+  bool blank = false;
+  if (read_header_numbers(layout, n, field, blank) != HeaderRead::ok)
     return false;
-  const std::size_t at = indented ? 8 : 0;
   rec.text = rl::fixlen(line.substr(at, 80), 90);
   std::string name;
-  if (indented)
+  if (at > 0)
     rl::iread(line, "(60x,a40)", rl::CharVar{&name, 40});
   else
     rl::iread(line, "(52x,a)", rl::CharVar{&name, 86});
   rec.site = rl::fixlen(line.substr(at, 2) + "  " + name, 90);
   // Minutes add to the degrees' magnitude; degrees of minus zero count as north or east.
-  rec.lat = latd >= 0.0f ? latd + latm / 60.0f : latd - latm / 60.0f;
-  rec.lon = lond >= 0.0f ? lond + lonm / 60.0f : lond - lonm / 60.0f;
+  rec.lat = n.lat_deg >= 0.0f ? n.lat_deg + n.lat_min / 60.0f : n.lat_deg - n.lat_min / 60.0f;
+  rec.lon = n.lon_deg >= 0.0f ? n.lon_deg + n.lon_min / 60.0f : n.lon_deg - n.lon_min / 60.0f;
   // Southern-Hemisphere growth years start in the calendar year of the ring's start.
-  const int shift = latd < 0.0f ? 1 : 0;
-  rec.first_year = fy + shift;
-  rec.last_year = ly + shift;
+  const int shift = n.lat_deg < 0.0f ? 1 : 0;
+  rec.first_year = n.first_year + shift;
+  rec.last_year = n.last_year + shift;
   return true;
 }
 
@@ -230,7 +301,7 @@ std::vector<std::string> header_list_sites(std::string_view name_in) {
   // would give blank lines for ever, as the reader takes an unreadable line.
   std::string line(line_len, ' ');
   while (rl::read(list_unit, "(a)", rl::CharVar{&line, line_len}).ok()) {
-    sites.push_back(line.substr(rl::len_trim(line.substr(0, 8)) == 0 ? 8 : 0, 2));
+    sites.push_back(line.substr(header_start(line), 2));
     line.assign(line_len, ' ');
   }
   rl::close(list_unit);
@@ -258,10 +329,9 @@ void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs) {
                 count);
       throw RunEnd(EndKind::limit);
     }
-    if (rl::len_trim(line.substr(0, 8)) == 0)
-      hdrchk(count, std::string_view(line).substr(8), nerr_numeric, nerr_spacing);
-    else
-      hdrchk(count, line, nerr_numeric, nerr_spacing);
+    const std::size_t at = header_start(line);
+    hdrchk(count, std::string_view(line).substr(at), nerr_numeric, nerr_spacing,
+           static_cast<int>(at) + 1);
   }
   rl::write(rl::console_out, "(1x,'Number of tree-ring header formats checked',t50,'==> ',i4)",
             count);

@@ -84,7 +84,10 @@ bool coordinate_order(std::string_view order, bool &lonlat);
 // that does not read, an empty file: message and fatal exit; an order that is neither,
 // a latitude outside -90..90, a longitude outside -360..360 or a value that is not a
 // number: message naming the line and validation stop; more than `mxg` points: message
-// and limit exit.
+// and limit exit. On a line that is not blank, a coordinate field that is blank, holds a
+// sign or a point but no digit, or (free-form) is a null value or follows a "/", and a
+// format that reads fewer than the two numbers from the line: message naming the line, the
+// grid point and the field or format, validation stop.
 void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &grid);
 
 // Reads the header list file `name` on unit 10: a first pass tests every line with
@@ -96,7 +99,8 @@ void rdgrid(std::string_view format, std::string_view order, int mxg, GridList &
 void rdhdrs(std::string_view name, int mxs, HeaderTable &hdrs);
 
 // Decodes one header line (100 columns, or indented by 8) into a record. Returns false
-// when its numbers do not read.
+// when its numbers do not read, or when one is blank or holds no digit in a line that is
+// not wholly blank (the checks of hdrchk).
 bool decode_header_line(std::string_view line, ChronologyHeader &rec);
 
 // The location codes of the header list file `name` (columns 1-2 of each line, 9-10 of a

@@ -361,8 +361,38 @@ TEST_F(ClimateFile, UnfilledValueFields) {
       {"a format of six values on each of two lines", "(1x,i4,6f7.2/5x,6f7.2)", "GP1\n" + b1_lines,
        0,
        " > Line 2 (the first block, year 1901): the climate read format (1x,i4,6f7.2/5x,6f7.2) "
-       "reads only 6 of the 12 monthly values.\n",
+       "reads only 6 of the 12 monthly values.\n > Its \"/\" ends the line's values there and "
+       "calls for the others from a next line.\n",
        short_format},
+      // A "/" that ends a line's values: the format's own after the twelve values (it would
+      // read each year from two lines), or one written in a list-directed line.
+      {"a format that ends with a \"/\"", "(1x,i4,12f7.2/)", "GP1\n" + b1_lines, 0,
+       " > Line 2 (the first block, year 1901): the climate read format (1x,i4,12f7.2/) reads the "
+       "year and the 12 monthly values, then its \"/\" ends the line and calls for a next "
+       "line.\n",
+       short_format},
+      {"list-directed, a \"/\" inside a line of block 2", "*",
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12) + "GP2\n" +
+           listed(1901, 12) + "1902 10 10 10 / 10 10 10 10 10 10 10 10\n" + listed(1903, 12),
+       2,
+       " > Line 7 (grid point 2, year 1902): the value field of month 4 is not read: a \"/\" "
+       "ends the line's values after the year and 3 monthly values.\n"},
+      {"list-directed, a \"/\" after the year on the last line of block 2", "*",
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + listed(1903, 12) + "GP2\n" +
+           listed(1901, 12) + listed(1902, 12) + "1903/\n",
+       2,
+       " > Line 8 (grid point 2, year 1903): the value field of month 1 is not read: a \"/\" "
+       "ends the line's values after the year.\n"},
+      {"list-directed, a \"/\" on the first line of the first block", "*",
+       "GP1\n1901 10,10 /10 10 10 10 10 10 10 10 10 10\n" + listed(1902, 12) + listed(1903, 12), 0,
+       " > Line 2 (the first block, year 1901): the value field of month 3 is not read: a \"/\" "
+       "ends the line's values after the year and 2 monthly values.\n"},
+      {"list-directed, a \"/\" on the last line of the first block, before block 2", "*",
+       "GP1\n" + listed(1901, 12) + listed(1902, 12) + "1903 10 10 10 10 10 10 10 10 10 10 10 /\n" +
+           "GP2\n" + listed(1901, 12),
+       0,
+       " > Line 4 (the first block, year 1903): the value field of month 12 is not read: a \"/\" "
+       "ends the line's values after the year and 11 monthly values.\n"},
       {"a format of the year alone", "(1x,i4)", "GP1\n" + b1_lines, 0,
        " > Line 2 (the first block, year 1901): the climate read format (1x,i4) reads none of "
        "the 12 monthly values.\n",
@@ -397,6 +427,29 @@ TEST_F(ClimateFile, UnfilledValueFields) {
     }
     vok::rl::close(unit);
   }
+}
+
+// A list-directed year line whose "/" comes before the year holds no year line at all: the
+// block's line does not read, and the message says why.
+TEST_F(ClimateFile, ListDirectedSlashBeforeTheYear) {
+  vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+  std::string b;
+  for (int y = 1901; y <= 1903; ++y)
+    b += std::to_string(y) + " 1 2 3 4 5 6 7 8 9 10 11 12\n";
+  vok::test::write_file(dir / "f.txt",
+                        "GP1\n" + b + "GP2\n1901 1 2 3 4 5 6 7 8 9 10 11 12\n / 1902\n");
+  open("f.txt");
+  int n = 0, first = 0, last = 0;
+  vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, "*");
+  ASSERT_EQ(n, 3);
+  vok::rl::rewind(unit);
+  vok::rdclgp(1, block_, 0.0f, 0.0f, n, unit, mxp, title_, "*", first);
+  EXPECT_EQ(
+      ends_with(vok::EndKind::fatal,
+                [&] { vok::rdclgp(2, block_, 0.0f, 0.0f, n, unit, mxp, title_, "*", first); }),
+      "\n ERROR READING CLIMATE FIELD FILE: f.txt\n > Year line    2 of grid point     2 "
+      "does not read under the format *:\n  / 1902\n > A \"/\" ends the line's values "
+      "before the year.\n");
 }
 
 TEST_F(ClimateFile, BlankLines) {

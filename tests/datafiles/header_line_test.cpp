@@ -31,7 +31,22 @@ TEST(Hdrchk, TableOfLines) {
        0},
       {"southern and western degrees",
        "NZ    WAKAXX   LIBI   1500  1990  -45 10  -170  5   SOME SITE", 0, 0},
-      {"blank number fields read as zero", "PK    CHP1JU   JUEX", 0, 0},
+      // A line that is not blank needs a number in each of its number fields: blank, or a
+      // sign or a point alone, would read as 0.
+      {"blank number fields on a line that is not blank", "PK    CHP1JU   JUEX", 1, 0},
+      {"\"-\" as latitude degrees", "PK    CHP1JU   JUEX   1640  1993    - 20    74 02   CHAPROT",
+       1, 0},
+      {"\".\" as latitude minutes", "PK    CHP1JU   JUEX   1640  1993   36  .    74 02   CHAPROT",
+       1, 0},
+      {"\"-.\" as longitude degrees", "PK    CHP1JU   JUEX   1640  1993   36 20    -. 02   CHAPROT",
+       1, 0},
+      {"\"+\" as longitude minutes", "PK    CHP1JU   JUEX   1640  1993   36 20    74  +   CHAPROT",
+       1, 0},
+      {"blank longitude minutes", "PK    CHP1JU   JUEX   1640  1993   36 20    74      CHAPROT", 1,
+       0},
+      {"blank last year", "PK    CHP1JU   JUEX   1640         36 20    74 02   CHAPROT", 1, 0},
+      {"minutes of 0 written as one digit", "PK    CHP1JU   JUEX   1640  1993   36  0    74  0   C",
+       0, 0},
       {"character in column 38, numbers readable",
        "PK    CHP1JU   JUEX   1640  1993   36020    74 02   CHAPROT", 0, 1},
       {"character in column 3", "PKX   CHP1JU   JUEX   1640  1993   36 20    74 02   CHAPROT", 0,
@@ -91,6 +106,39 @@ TEST(Hdrchk, NumericMessage) {
                 line +
                 "\n An error was found trying to read in either the years or the "
                 "latitude/longitude degrees/minutes data.\n");
+}
+
+// A number field without a digit gets the numeric messages and a line naming the field and
+// its columns in the file's line (8 further right on an indented line, tested from column 9).
+TEST(Hdrchk, FieldWithoutADigitIsNamed) {
+  const std::string numeric = "\n Header numeric read error:   XXXX      XXX    XX     XX    XX"
+                              "   X  XX    X  XXX\n Header line number      3: ";
+  const std::string why = "\n An error was found trying to read in either the years or the "
+                          "latitude/longitude degrees/minutes data.\n";
+  const struct {
+    const char *what;
+    std::string line;
+    int first_column;
+    std::string named;
+  } cases[] = {
+      {"latitude degrees", "PK    CHP1JU   JUEX   1640  1993    - 20    74 02   CHAPROT", 1,
+       " > The latitude degrees field (columns 34-37) holds a sign or a point but no digit. Fix "
+       "it!\n"},
+      {"longitude minutes of an indented line",
+       "PK    CHP1JU   JUEX   1640  1993   36 20    74  .   CHAPROT", 9,
+       " > The longitude minutes field (columns 55-57) holds a sign or a point but no digit. Fix "
+       "it!\n"},
+      {"blank latitude minutes", "PK    CHP1JU   JUEX   1640  1993   36       74 02   CHAPROT", 1,
+       " > The latitude minutes field (columns 38-40) is blank. Fix it!\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleCapture con;
+    int n = 0, spacing = 0;
+    vok::hdrchk(3, c.line, n, spacing, c.first_column);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(con.text(), numeric + pad(c.line, 100) + why + c.named);
+  }
 }
 
 TEST(MakeHeaderLine, FieldsInTheirColumns) {

@@ -523,6 +523,38 @@ INSTANTIATE_TEST_SUITE_P(Gfortran, OracleIread, ::testing::ValuesIn(single_recor
                            return gtest_name(i.param, read_cases()[i.param].name);
                          });
 
+// A read that a "/" ends says so: list-directed, a "/" among the values (the items after it
+// unread, `beyond`); under a format, an edit descriptor "/" that calls for a record after
+// the one record (an end of file), before or after the last item. A format's end that calls
+// for a next record, or a "/" after a satisfied list-directed read, is no such "/".
+TEST(RecordReads, SlashThatEndsTheRead) {
+  using fs_ = rl::FieldState;
+  const struct {
+    const char *text, *fmt;
+    bool slash;
+    rl::ReadStatus status;
+    std::vector<fs_> states;
+  } cases[] = {
+      {"1 / 9", "*", true, rs::ok, {fs_::filled, fs_::beyond, fs_::beyond}},
+      {"/ 9", "*", true, rs::ok, {fs_::beyond, fs_::beyond}},
+      {"1 2 / 3", "*", false, rs::ok, {fs_::filled, fs_::filled}},
+      {"1 2", "*", false, rs::end_of_file, {fs_::filled, fs_::filled, fs_::beyond}},
+      {"    1    2", "(i5/i5)", true, rs::end_of_file, {fs_::filled, fs_::unreached}},
+      {"    1    2", "(2i5/)", true, rs::end_of_file, {fs_::filled, fs_::filled}},
+      {"    1    2", "(i5)", false, rs::end_of_file, {fs_::filled, fs_::unreached}},
+      {"    1    2", "(2i5)", false, rs::ok, {fs_::filled, fs_::filled}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " | " + c.fmt);
+    std::vector<int> v(c.states.size(), 0);
+    std::vector<fs_> states;
+    const rl::ReadResult r = rl::iread_fields(c.text, c.fmt, states, std::span<int>(v));
+    EXPECT_EQ(r.slash, c.slash);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(states, c.states);
+  }
+}
+
 // ---- formats ---------------------------------------------------------------------------
 
 TEST(RecordFormats, ProgramFormatsAreAccepted) {

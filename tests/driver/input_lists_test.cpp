@@ -112,14 +112,12 @@ TEST_F(Lists, CoordinateFiles) {
        {1}},
       {"order in capitals", "*", "LATLON", "37.25 -108.5\n", {{37.25f, -108.5f, ' '}}, {1}},
       {"order in mixed case", "*", "LonLat", "-108.5 37.25\n", {{37.25f, -108.5f, ' '}}, {1}},
-      {"the edges of the globe", "*", "latlon", "-90 360\n90 -360\n",
-       {{-90.0f, 360.0f, ' '}, {90.0f, -360.0f, ' '}}, {1, 2}},
-      {"a format with one field takes the value read",
-       "(f9.2)",
+      {"the edges of the globe",
+       "*",
        "latlon",
-       "    37.25\n",
-       {{37.25f, 0.0f, ' '}},
-       {1}},
+       "-90 360\n90 -360\n",
+       {{-90.0f, 360.0f, ' '}, {90.0f, -360.0f, ' '}},
+       {1, 2}},
       {"blank lines under a user format are skipped",
        "(f9.2,f8.2,1x,a1)",
        "latlon",
@@ -216,6 +214,85 @@ TEST_F(Lists, CoordinateFaults) {
             std::string::npos);
 }
 
+// A coordinate the line does not hold stops the run naming the file, the line, the grid
+// point and the field, where it would read as 0 and move the point: a field that is blank
+// while the line is not, that holds a sign or a point but no digit, or that a free-form "/"
+// leaves unread; first and last lines, both orders. A format that reads fewer than the two
+// numbers is named as the fault instead.
+TEST_F(Lists, CoordinatesThatAreNotWritten) {
+  const std::string user = "(f9.2,f8.2,1x,a1)";
+  const auto rule = [](const std::string &format) {
+    return " > Every line holds the latitude and the longitude of its grid point under the "
+           "format " +
+           format + ". Fix it!\n";
+  };
+  const std::string short_format = " > The format on line 4 of the runtime parameter file must "
+                                   "read the latitude and the longitude (and may read the flag) "
+                                   "from one line. Fix it!\n";
+  const std::string no_digit = "holds a sign or a point but no digit:\n";
+  struct Case {
+    const char *what;
+    std::string format, order, text, message; // message after the file's line
+  } cases[] = {
+      {"a latitude of \"-\" on the first line", user, "latlon",
+       "        -  -110.00 *\n    40.00 -108.50 *\n",
+       " > Line 1 (grid point 1): the latitude field " + no_digit + " >         -  -110.00 *\n" +
+           rule(user)},
+      {"a blank latitude with the longitude present", user, "latlon",
+       "          -110.00 *\n    40.00 -108.50 *\n",
+       " > Line 1 (grid point 1): the latitude field is blank:\n >           -110.00 *\n" +
+           rule(user)},
+      {"a longitude of \".\" on the last line, after a blank line", user, "latlon",
+       "    40.00 -110.00 *\n\n    41.50       . *\n",
+       " > Line 3 (grid point 2): the longitude field " + no_digit + " >     41.50       . *\n" +
+           rule(user)},
+      {"a blank longitude on the last line", "(f9.2,f8.2)", "latlon",
+       "    40.00 -110.00\n    41.50\n",
+       " > Line 2 (grid point 2): the longitude field is blank:\n >     41.50\n" +
+           rule("(f9.2,f8.2)")},
+      {"lonlat: the first field is the longitude", "(2f10.4)", "lonlat", "        -.   37.2500\n",
+       " > Line 1 (grid point 1): the longitude field " + no_digit + " >         -.   37.2500\n" +
+           rule("(2f10.4)")},
+      {"free-form, a latitude of \"-\" on the first line", "*", "latlon", "- -110\n40 -108.5\n",
+       " > Line 1 (grid point 1): the latitude field " + no_digit + " > - -110\n" + rule("*")},
+      {"free-form, \"-.\" on the last line", "*", "latlon", "40 -110\n41.5 -.\n",
+       " > Line 2 (grid point 2): the longitude field " + no_digit + " > 41.5 -.\n" + rule("*")},
+      {"free-form, a null value", "*", "latlon", "40 -110\n41.5,,\n",
+       " > Line 2 (grid point 2): the longitude field is blank:\n > 41.5,,\n" + rule("*")},
+      {"free-form, a null latitude", "*", "latlon", ",-110\n",
+       " > Line 1 (grid point 1): the latitude field is blank:\n > ,-110\n" + rule("*")},
+      {"free-form, a \"/\" between the numbers", "*", "latlon", "40 / -110\n",
+       " > Line 1 (grid point 1): the longitude field is not read: a \"/\" ends the line's "
+       "values before it:\n > 40 / -110\n" +
+           rule("*")},
+      {"a format that reads one number", "(f9.2)", "latlon", "    37.25 -108.50\n",
+       " > Line 1 (grid point 1): the coordinate read format (f9.2) reads only 1 of the 2 "
+       "coordinates.\n" +
+           short_format},
+      {"a format that reads one number per line, after a blank line", "(f9.2/f8.2)", "latlon",
+       "\n    37.25 -108.50\n",
+       " > Line 2 (grid point 1): the coordinate read format (f9.2/f8.2) reads only 1 of the 2 "
+       "coordinates.\n > Its \"/\" ends the line's values there and calls for the other from "
+       "a next line.\n" +
+           short_format},
+      {"a format that starts with a \"/\"", "(/f9.2,f8.2)", "latlon", "    37.25 -108.50\n",
+       " > Line 1 (grid point 1): the coordinate read format (/f9.2,f8.2) reads none of the 2 "
+       "coordinates.\n > Its \"/\" ends the line's values there and calls for the other from "
+       "a next line.\n" +
+           short_format},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = con_.text().size();
+    const auto end = grid(c.text, c.format, c.order);
+    EXPECT_EQ(end, std::optional<EndKind>(EndKind::validation));
+    const std::string out = con_.text().substr(before);
+    const std::string head = "\n ERROR IN GRID COORDINATES FILE: coords.txt\n";
+    const std::size_t at = out.find(head);
+    EXPECT_EQ(at == std::string::npos ? out : out.substr(at), head + c.message);
+  }
+}
+
 const std::string plain =
     "CO    CO021    PSME   1176  1963   37 12  -108 30   CO021 Schulman Old Tree Number 1 Mesa "
     "Verde";
@@ -306,6 +383,29 @@ TEST_F(Lists, HeaderFaults) {
         " > and in the headers of the tree-ring series themselves.\n\n"},
        EndKind::header_errors,
        4},
+      // Degrees and minutes without a digit, on the first and the last line and on an
+      // indented line: every line is tested and named, then the run stops.
+      {"degrees and minutes without a digit",
+       "CO    CO021    PSME   1176  1963    - 12  -108 30   a\n" + plain + "\n" +
+           "        CO    CO022    PSME   1176  1963   37  .  -108 30   b\n" + plain + "\n" +
+           "CO    CO023    PSME   1176  1963   37 12    -. 30   c\n" +
+           "CO    CO024    PSME   1176  1963   37 12  -108      d\n",
+       {" Header line number      1: CO    CO021    PSME   1176  1963    - 12  -108 30   a",
+        " > The latitude degrees field (columns 34-37) holds a sign or a point but no digit. "
+        "Fix it!\n",
+        " Header line number      3: CO    CO022    PSME   1176  1963   37  .  -108 30   b",
+        " > The latitude minutes field (columns 46-48) holds a sign or a point but no digit. "
+        "Fix it!\n",
+        " > The longitude degrees field (columns 43-46) holds a sign or a point but no digit. "
+        "Fix it!\n",
+        " Header line number      6: CO    CO024    PSME   1176  1963   37 12  -108      d",
+        " > The longitude minutes field (columns 47-49) is blank. Fix it!\n"
+        " Number of tree-ring header formats checked      ==>    6\n"
+        "\n > Tree-ring header line errors have been encountered. Fix them both in the header "
+        "file\n"
+        " > and in the headers of the tree-ring series themselves.\n\n"},
+       EndKind::header_errors,
+       600},
       {"empty file",
        "",
        {"\n ERROR READING TREE-RING SERIES LIST FIlE: headers.txt (no header line)\n"},
@@ -339,6 +439,9 @@ TEST(HeaderLine, SecondPassFailureIsReported) {
   // not checked; decoding refuses it rather than storing zeros.
   vok::ChronologyHeader h;
   EXPECT_FALSE(vok::decode_header_line("CO    CO023    PSME   11x6  1963   37 12  -108 30   y", h));
+  EXPECT_FALSE(vok::decode_header_line("CO    CO023    PSME   1176  1963    - 12  -108 30   y", h));
+  EXPECT_FALSE(
+      vok::decode_header_line("        CO    CO023    PSME   1176  1963   37 12  -108  .   y", h));
   EXPECT_TRUE(vok::decode_header_line(plain, h));
 }
 
