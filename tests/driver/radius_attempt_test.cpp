@@ -523,8 +523,7 @@ TEST_F(Attempt, StopsNameThePointTheRadiusAndTheHeaderLines) {
     const std::size_t before = con_.text().size();
     EXPECT_EQ(attempt_end(), std::optional<EndKind>(c.end));
     const std::string said = con_.text().substr(before);
-    ASSERT_GE(said.size(), c.message.size()) << said;
-    EXPECT_EQ(said.substr(said.size() - c.message.size()), c.message);
+    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), c.message.size())), c.message);
   }
 }
 
