@@ -434,11 +434,30 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
     const bool tilde = col_at(rec, 80) == '~' && col_at(rec, 9) == '=';
     int count = 0, fy = 0, expo = 0;
     std::string vfmt;
-    rl::ReadResult h =
-        tilde ? rl::iread(rec, "(i8,2x,i8,t69,i3,a8)", &count, &fy, &expo, rl::CharVar{&vfmt, 8})
-              : rl::iread(rec, "(2(2x,i8),t23,a8)", &count, &fy, rl::CharVar{&vfmt, 8});
+    thread_local std::vector<rl::FieldState> hstates;
+    rl::ReadResult h = tilde ? rl::iread_fields(rec, "(i8,2x,i8,t69,i3,a8)", hstates, &count, &fy,
+                                                &expo, rl::CharVar{&vfmt, 8})
+                             : rl::iread_fields(rec, "(2(2x,i8),t23,a8)", hstates, &count, &fy,
+                                                rl::CharVar{&vfmt, 8});
     if (!h.ok() || vfmt.find('(') == std::string::npos || vfmt.find(')') == std::string::npos)
       continue;
+    // The number of values and the first year are required: blank, they would read as 0.
+    // (A blank exponent of the "~" layout means no scaling.)
+    for (int item = 0; item < 2; ++item) {
+      if (hstates[static_cast<std::size_t>(item)] != rl::FieldState::blank)
+        continue;
+      const char *field = item == 0 ? (tilde ? "number of values in columns 1-8"
+                                             : "number of values in columns 3-10")
+                                    : (tilde ? "first year in columns 11-18"
+                                             : "first year in columns 13-20");
+      const std::string name = rl::unit_name(iu);
+      rl::write(rl::console_out,
+                "(/1x,'ERROR IN CHRONOLOGY FILE: ',a/1x,'> Line ',a,': the ',a,' of the ',"
+                "'compact header is blank.'/1x,'> A compact header holds the number of values, ',"
+                "'the first year and the format of the values. Fix it!')",
+                trimmed(name), std::to_string(line_at(iu, header_at)), field);
+      throw RunEnd(EndKind::validation, "blank field of a compact header");
+    }
 
     if (count < 0) {
       n = failed_read;

@@ -682,13 +682,16 @@ std::string damaged(std::vector<std::string> lines, int line, int col, const std
 // message naming the file, its line, the series, the year and the field: a blank value in
 // the decadal index and ring-width layouts (a sign alone does not read as an integer), a
 // value of signs or points, a blank one or one past the end of its line in the compact
-// layout, on the first and on the last value line of a file.
-TEST(ValueFields, AFieldWithoutANumberInsideASeriesStopsTheRun) {
+// layout, on the first and on the last value line of a file; and a blank number of values
+// or first year of a compact header.
+TEST(ValueFields, AFieldWithoutANumberStopsTheRun) {
   const std::string index_rule = "> Every year of a series, up to the end mark 9990, holds its "
                                  "value in thousandths (4 columns) and its sample count (3 "
                                  "columns). Fix it!";
   const std::string rw_rule = "> Every year of a series, up to the end mark 999 or -9999, holds "
                               "its value (6 columns). Fix it!";
+  const std::string header_rule = "> A compact header holds the number of values, the first year "
+                                  "and the format of the values. Fix it!";
   const std::string hash_rule = "> The compact header on line 1 gives 6 values under the format "
                                 "(4f5.0); every one must be a number. Fix it!";
   struct Case {
@@ -744,6 +747,12 @@ TEST(ValueFields, AFieldWithoutANumberInsideASeriesStopsTheRun) {
        "no digit.",
        "> The compact header on line 2 gives 4 values under the format (4F3.0); every one must "
        "be a number. Fix it!"},
+      {"compact: blank number of values", "ir", {hash_header, hash_1900, hash_1904}, 1, 3,
+       "        ", "> Line 1: the number of values in columns 3-10 of the compact header is blank.",
+       header_rule},
+      {"compact, tilde header: blank first year", "ir", {text_line, tilde_header, tilde_1900}, 2,
+       11, "        ", "> Line 2: the first year in columns 11-18 of the compact header is blank.",
+       header_rule},
   };
   ScratchDir dir;
   const std::string path = dir.file("v.crn");
