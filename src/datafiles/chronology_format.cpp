@@ -446,10 +446,10 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
     for (int item = 0; item < 2; ++item) {
       if (hstates[static_cast<std::size_t>(item)] != rl::FieldState::blank)
         continue;
-      const char *field = item == 0 ? (tilde ? "number of values in columns 1-8"
-                                             : "number of values in columns 3-10")
-                                    : (tilde ? "first year in columns 11-18"
-                                             : "first year in columns 13-20");
+      const char *field =
+          item == 0
+              ? (tilde ? "number of values in columns 1-8" : "number of values in columns 3-10")
+              : (tilde ? "first year in columns 11-18" : "first year in columns 13-20");
       const std::string name = rl::unit_name(iu);
       rl::write(rl::console_out,
                 "(/1x,'ERROR IN CHRONOLOGY FILE: ',a/1x,'> Line ',a,': the ',a,' of the ',"
@@ -490,10 +490,9 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
         rl::seek(iu, values_at);
         (void)rl::read(iu, vfmt, std::span<float>(v.data(), static_cast<std::size_t>(k)));
         const long line = line_at(iu, rl::mark(iu)) - 1;
-        const std::string_view shown = std::string_view(vfmt).substr(
-            0, static_cast<std::size_t>(rl::len_trim(vfmt)));
-        value_not_a_number(iu, line, std::string_view(rec).substr(tilde ? 21 : 0, 8),
-                           fy + k - 1,
+        const std::string_view shown =
+            std::string_view(vfmt).substr(0, static_cast<std::size_t>(rl::len_trim(vfmt)));
+        value_not_a_number(iu, line, std::string_view(rec).substr(tilde ? 21 : 0, 8), fy + k - 1,
                            "field of value " + std::to_string(k) + " of " + std::to_string(count),
                            *bad,
                            "The compact header on line " + std::to_string(line_at(iu, header_at)) +

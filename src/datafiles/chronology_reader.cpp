@@ -156,15 +156,14 @@ std::string header_line(const ReadPlace &place, int h) {
             "(/1x,'> You are trying to align tree-ring series over more years ',"
             "'than allowed: ',i7,'  vs',i7)",
             span, mxy);
-  rl::write(rl::console_out, "(1x,a/1x,a)",
-            "> Grid point " + std::to_string(place.point) + ", search radius " +
-                std::to_string(place.radius) + " km: its " + std::to_string(nsel) +
-                " chronologies run from " + std::to_string(first) + " to " +
-                std::to_string(last) + ".",
-            "> The longest series: " + header_line(place, longest_h) + ", " +
-                trimmed(longest_site) + ", " + std::to_string(longest_first) + " to " +
-                std::to_string(longest_last) + " (" +
-                std::to_string(longest_last - longest_first + 1) + " years).");
+  rl::write(
+      rl::console_out, "(1x,a/1x,a)",
+      "> Grid point " + std::to_string(place.point) + ", search radius " +
+          std::to_string(place.radius) + " km: its " + std::to_string(nsel) +
+          " chronologies run from " + std::to_string(first) + " to " + std::to_string(last) + ".",
+      "> The longest series: " + header_line(place, longest_h) + ", " + trimmed(longest_site) +
+          ", " + std::to_string(longest_first) + " to " + std::to_string(longest_last) + " (" +
+          std::to_string(longest_last - longest_first + 1) + " years).");
   rl::write(rl::console_out,
             "(1x,'> The program will not work. Reduce the ',"
             "'search radius or the years of the tree-ring series'/1x,'> or get Ix to ',"
@@ -385,7 +384,8 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
   if (nsel > 0 && span_last - span_first + 1 > mxy) {
     int longest = 1;
     for (int k = 2; k <= nsel; ++k)
-      if (years.last(sel(k)) - years.first(sel(k)) > years.last(sel(longest)) - years.first(sel(longest)))
+      if (years.last(sel(k)) - years.first(sel(k)) >
+          years.last(sel(longest)) - years.first(sel(longest)))
         longest = k;
     const int h = sel(longest);
     span_too_long(span_last - span_first + 1, mxy, place, nsel, span_first, span_last, h,

@@ -231,8 +231,7 @@ ReadResult iread_fields(std::string_view text, std::string_view fmt,
 ReadResult read_fields_items(int unit, std::string_view fmt, const std::vector<InItem> &items,
                              std::vector<FieldState> &states);
 template <class... A>
-ReadResult read_fields(int unit, std::string_view fmt, std::vector<FieldState> &states,
-                       A &&...a) {
+ReadResult read_fields(int unit, std::string_view fmt, std::vector<FieldState> &states, A &&...a) {
   return read_fields_items(unit, fmt, in_items(std::forward<A>(a)...), states);
 }
 

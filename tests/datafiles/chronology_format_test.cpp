@@ -650,10 +650,8 @@ const std::string hash_header = rl::fixlen("HC       6      1900  (4f5.0)", 79) 
 const std::string hash_1900 = "   1.   2.   3.   4.";
 const std::string hash_1904 = "   5.   6.";
 // TW01 1900-1903 under the "~" header: exponent -2, format "(4F3.0)".
-const std::string tilde_header = rl::fixlen(rl::fixlen("       4=n    1900=i TW01", 68) +
-                                                " -2(4F3.0)",
-                                            79) +
-                                 "~";
+const std::string tilde_header =
+    rl::fixlen(rl::fixlen("       4=n    1900=i TW01", 68) + " -2(4F3.0)", 79) + "~";
 const std::string tilde_1900 = "142338409120";
 const std::string text_line = "A text line above the series";
 
@@ -703,6 +701,7 @@ TEST(ValueFields, AFieldWithoutANumberStopsTheRun) {
     std::string where; // the message's second line
     std::string rule;  // its third line
   } cases[] = {
+      // clang-format off
       {"index: first year, first line of the file", "ir", {idx_1953, idx_1960}, 1, 32, "    ",
        "> Line 1 (series AB0001, year 1953): the value field in columns 32-35 is blank.",
        index_rule},
@@ -753,6 +752,7 @@ TEST(ValueFields, AFieldWithoutANumberStopsTheRun) {
       {"compact, tilde header: blank first year", "ir", {text_line, tilde_header, tilde_1900}, 2,
        11, "        ", "> Line 2: the first year in columns 11-18 of the compact header is blank.",
        header_rule},
+      // clang-format on
   };
   ScratchDir dir;
   const std::string path = dir.file("v.crn");
@@ -788,6 +788,7 @@ TEST(ValueFields, BlankCountsAndFieldsOutsideASeriesReadAsBefore) {
     float unit;              // what one unit of the file is
     std::vector<int> counts; // none for the ring-width format
   } cases[] = {
+      // clang-format off
       {"blank counts of 1955 and 1967", "ir",
        damaged({changed(idx_1953, 50, "   "), idx_1960}, 2, 64, "   "), 1953, ab_values, 0.001f,
        {5, 5, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0}},
@@ -802,6 +803,7 @@ TEST(ValueFields, BlankCountsAndFieldsOutsideASeriesReadAsBefore) {
       {"compact: marks after the last value", "ir",
        damaged({hash_header, hash_1900, hash_1904}, 3, 11, "    -    ."), 1900,
        {1, 2, 3, 4, 5, 6}, 1.0f, std::vector<int>(6, 1)},
+      // clang-format on
   };
   ScratchDir dir;
   const std::string path = dir.file("g.crn");

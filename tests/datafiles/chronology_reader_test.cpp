@@ -679,8 +679,8 @@ Searched record_by_record(const Call &c) {
       const std::string where = "line " + std::to_string(line) + " of " + file;
       out.failure = "\n MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA\n " + sought + "     " +
                     sought + "  " + years + "\n > Header: line " + std::to_string(h) +
-                    " of headers.txt gives the years " + std::to_string(c.years.first(h)) +
-                    " to " + std::to_string(c.years.last(h)) + ".\n > Data:   " +
+                    " of headers.txt gives the years " + std::to_string(c.years.first(h)) + " to " +
+                    std::to_string(c.years.last(h)) + ".\n > Data:   " +
                     (n < 0 ? "no series could be read from " + where + " on."
                            : "the series at " + where + " runs from " + std::to_string(first) +
                                  " to " + std::to_string(last) + ".") +

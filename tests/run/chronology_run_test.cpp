@@ -70,8 +70,8 @@ const fs::path example = fs::path(VOK_SOURCE_DIR) / "examples" / "network";
 // in the shipped file.
 std::string changed_crns(std::vector<std::string> lines, int line, int col,
                          const std::string &put) {
-  lines.at(static_cast<std::size_t>(line - 1)).replace(static_cast<std::size_t>(col - 1),
-                                                        put.size(), put);
+  lines.at(static_cast<std::size_t>(line - 1))
+      .replace(static_cast<std::size_t>(col - 1), put.size(), put);
   std::string text;
   for (const std::string &l : lines)
     text += l + "\r\n";
