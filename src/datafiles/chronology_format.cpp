@@ -77,6 +77,50 @@ float to_float(double d) {
   throw RunEnd(EndKind::limit, "tree-ring series longer than mxy");
 }
 
+// A text without its trailing blanks.
+std::string trimmed(std::string_view s) {
+  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
+}
+
+// Line number of the record that starts at byte `at` of the file on unit iu, the records
+// counted as the record layer reads them. The unit is left where it stood.
+long line_at(int iu, long at) {
+  const long keep = rl::mark(iu);
+  rl::rewind(iu);
+  long line = 1;
+  std::string rec;
+  for (long pos = rl::mark(iu); pos < at; ++line) {
+    if (rl::read(iu, "(a)", rl::CharVar{&rec, 1}).eof())
+      break;
+    const long next = rl::mark(iu);
+    if (next <= pos)
+      break;
+    pos = next;
+  }
+  rl::seek(iu, keep);
+  return line;
+}
+
+// A value field inside a series that holds no number: it is blank, holds a sign or a point
+// without a digit, or lies past the end of its line, and would read as 0. The message names
+// the file, its line, the series, the year and the field (`field`, "value field in columns
+// 39-42"), and says what the layout asks for (`rule`); the run stops (RunEnd validation).
+[[noreturn]] void value_not_a_number(int iu, long line, std::string_view id, int year,
+                                     std::string_view field, rl::FieldState state,
+                                     std::string_view rule) {
+  const std::string name = rl::unit_name(iu);
+  const std::string why = state == rl::FieldState::blank ? "is blank"
+                          : state == rl::FieldState::no_digit
+                              ? "holds a sign or a point but no digit"
+                              : "lies beyond the end of the line";
+  const std::string series = rl::len_trim(id) == 0 ? "with a blank id" : trimmed(id);
+  rl::write(rl::console_out,
+            "(/1x,'ERROR IN CHRONOLOGY FILE: ',a/1x,'> Line ',a,' (series ',a,', year ',a,"
+            "'): the ',a,' ',a,'.'/1x,'> ',a,' Fix it!')",
+            trimmed(name), std::to_string(line), series, std::to_string(year), field, why, rule);
+  throw RunEnd(EndKind::validation, "chronology value field without a number");
+}
+
 // Column 80 marks the header of a compact series: "#", or "~" with "=" in column 9.
 bool compact_header(std::string_view rec) {
   char c80 = col_at(rec, 80);
@@ -120,7 +164,9 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
   };
 
   std::string rec;
+  std::vector<rl::FieldState> states;
   for (;;) {
+    const long at = rl::mark(iu); // where the record starts, for messages
     rl::ReadResult r = rl::read(iu, "(a80)", rl::CharVar{&rec, 80});
     if (r.eof() && ndata > 0) {
       // A series without its end mark ends with the file.
@@ -164,7 +210,7 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
     int year = 0;
     std::array<int, 20> f{};
     std::span<int> fields(f.data(), index_mode ? 20 : 10);
-    rl::ReadResult d = rl::iread(rec, fmt, rl::CharVar{&lid, idlen}, &year, fields);
+    rl::ReadResult d = rl::iread_fields(rec, fmt, states, rl::CharVar{&lid, idlen}, &year, fields);
 
     if (!d.ok()) {
       // A text line: after the data it belongs to the next series.
@@ -214,10 +260,28 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
     prev_id = rec.substr(0, static_cast<std::size_t>(idcols));
     ++ndata;
 
+    // A value field inside the series must hold a number: blank it would read as 0 (a sign
+    // alone does not read as an integer, and the line is then a text line). Blank sample
+    // counts read as 0, as the layout allows.
+    auto check_value = [&](std::size_t item, int col) {
+      if (states[item] == rl::FieldState::filled)
+        return;
+      const int width = index_mode ? 4 : 6;
+      value_not_a_number(iu, line_at(iu, at), id_read, first_read + static_cast<int>(v.size()),
+                         "value field in columns " + std::to_string(col) + "-" +
+                             std::to_string(col + width - 1),
+                         states[item],
+                         index_mode ? "Every year of a series, up to the end mark 9990, holds "
+                                      "its value in thousandths (4 columns) and its sample "
+                                      "count (3 columns)."
+                                    : "Every year of a series, up to the end mark 999 or "
+                                      "-9999, holds its value (6 columns).");
+    };
     if (index_mode) {
       for (int s = slot; s <= 10; ++s) {
         int value = f[static_cast<std::size_t>(2 * (s - 1))];
         int count = f[static_cast<std::size_t>(2 * s - 1)];
+        check_value(static_cast<std::size_t>(2 * s), 11 + 7 * (s - 1));
         if (value >= end_value) {
           finish();
           return;
@@ -227,6 +291,7 @@ void read_decadal(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &
     } else {
       for (int j = 0; j < count_on_line; ++j) {
         int value = f[static_cast<std::size_t>(j)];
+        check_value(static_cast<std::size_t>(j + 2), 13 + 6 * j);
         if (value == rw_end_thousandths) {
           for (float &e : v)
             e = e * 0.1f;
@@ -357,6 +422,7 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
   const int tlen = title.empty() ? 80 : static_cast<int>(title.size());
   std::string rec;
   for (;;) {
+    const long header_at = rl::mark(iu); // where the record starts, for messages
     rl::ReadResult r = rl::read(iu, "(a)", rl::CharVar{&rec, 100});
     if (!r.ok()) {
       n = failed_read;
@@ -368,11 +434,30 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
     const bool tilde = col_at(rec, 80) == '~' && col_at(rec, 9) == '=';
     int count = 0, fy = 0, expo = 0;
     std::string vfmt;
-    rl::ReadResult h =
-        tilde ? rl::iread(rec, "(i8,2x,i8,t69,i3,a8)", &count, &fy, &expo, rl::CharVar{&vfmt, 8})
-              : rl::iread(rec, "(2(2x,i8),t23,a8)", &count, &fy, rl::CharVar{&vfmt, 8});
+    thread_local std::vector<rl::FieldState> hstates;
+    rl::ReadResult h = tilde ? rl::iread_fields(rec, "(i8,2x,i8,t69,i3,a8)", hstates, &count, &fy,
+                                                &expo, rl::CharVar{&vfmt, 8})
+                             : rl::iread_fields(rec, "(2(2x,i8),t23,a8)", hstates, &count, &fy,
+                                                rl::CharVar{&vfmt, 8});
     if (!h.ok() || vfmt.find('(') == std::string::npos || vfmt.find(')') == std::string::npos)
       continue;
+    // The number of values and the first year are required: blank, they would read as 0.
+    // (A blank exponent of the "~" layout means no scaling.)
+    for (int item = 0; item < 2; ++item) {
+      if (hstates[static_cast<std::size_t>(item)] != rl::FieldState::blank)
+        continue;
+      const char *field =
+          item == 0
+              ? (tilde ? "number of values in columns 1-8" : "number of values in columns 3-10")
+              : (tilde ? "first year in columns 11-18" : "first year in columns 13-20");
+      const std::string name = rl::unit_name(iu);
+      rl::write(rl::console_out,
+                "(/1x,'ERROR IN CHRONOLOGY FILE: ',a/1x,'> Line ',a,': the ',a,' of the ',"
+                "'compact header is blank.'/1x,'> A compact header holds the number of values, ',"
+                "'the first year and the format of the values. Fix it!')",
+                trimmed(name), std::to_string(line_at(iu, header_at)), field);
+      throw RunEnd(EndKind::validation, "blank field of a compact header");
+    }
 
     if (count < 0) {
       n = failed_read;
@@ -382,7 +467,9 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
       series_too_long(mxy, name.empty() ? std::string_view(rec).substr(tilde ? 21 : 0, 8) : name);
     std::vector<float> v(static_cast<std::size_t>(count), 0.0f);
     if (count > 0) {
-      rl::ReadResult d = rl::read(iu, vfmt, std::span<float>(v));
+      const long values_at = rl::mark(iu);
+      thread_local std::vector<rl::FieldState> states;
+      rl::ReadResult d = rl::read_fields(iu, vfmt, states, std::span<float>(v));
       if (d.eof()) {
         rl::write(rl::console_out, "('>> sbr datar:  unexpected end reading data')");
         n = failed_read;
@@ -392,6 +479,25 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
         rl::write(rl::console_out, "('>> sbr datar:  error reading data')");
         n = failed_read;
         return;
+      }
+      // Every value must hold a number: a field of signs and points, a blank one or one past
+      // the end of its line would read as 0.
+      const auto bad = std::find_if(states.begin(), states.end(),
+                                    [](rl::FieldState f) { return f != rl::FieldState::filled; });
+      if (bad != states.end()) {
+        const int k = static_cast<int>(bad - states.begin()) + 1;
+        // The line of value k: the one a read of the first k values ends on.
+        rl::seek(iu, values_at);
+        (void)rl::read(iu, vfmt, std::span<float>(v.data(), static_cast<std::size_t>(k)));
+        const long line = line_at(iu, rl::mark(iu)) - 1;
+        const std::string_view shown =
+            std::string_view(vfmt).substr(0, static_cast<std::size_t>(rl::len_trim(vfmt)));
+        value_not_a_number(iu, line, std::string_view(rec).substr(tilde ? 21 : 0, 8), fy + k - 1,
+                           "field of value " + std::to_string(k) + " of " + std::to_string(count),
+                           *bad,
+                           "The compact header on line " + std::to_string(line_at(iu, header_at)) +
+                               " gives " + std::to_string(count) + " values under the format " +
+                               std::string(shown) + "; every one must be a number.");
       }
     }
     if (tilde && expo != 0) {

@@ -52,7 +52,10 @@ inline constexpr int failed_read = -999;
 // give the id (the id shrinks to 5 or 4 columns below year -1000); such a line is left to
 // start the next series. Failure: a fourth text line before the data writes "sbr trrw:
 // over 3 text lines" and ends the run (RunEnd validation_silent); a series longer than mxy
-// writes the "> You are trying to" message and takes the limit exit (RunEnd limit).
+// writes the "> You are trying to" message and takes the limit exit (RunEnd limit). A value
+// field inside a series (from the first year's slot up to the end mark) that is blank writes
+// "ERROR IN CHRONOLOGY FILE" with the file, the line, the series id, the year and the field's
+// columns, and ends the run (RunEnd validation); blank sample counts read as 0.
 void trrw(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int &nser, int iu,
           int iout, std::string_view mode, std::string &title, std::string_view tag, int mxy,
           std::string_view name = {});
@@ -73,7 +76,10 @@ void trrw(std::string &id, int &first, int &n, Vec<float> &x, Vec<int> &cnt, int
 // end of file ">> sbr datar:  unexpected end reading data"; both, and an end of file
 // before a header, return n = failed_read. A count above mxy takes the limit exit (its
 // message names the series by `name`, or by its id when that is empty); a negative count
-// is a failed read.
+// is a failed read. A header whose number of values or first year is blank, and a value
+// field that holds only signs and points, is blank or lies past the end of its line, write
+// "ERROR IN CHRONOLOGY FILE" with the file and the line (and the series id, the year and
+// the value's number) and end the run (RunEnd validation).
 void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mxy,
            std::string_view name = {});
 

@@ -141,13 +141,33 @@ std::string trimmed(std::string_view s) {
   throw RunEnd(EndKind::validation, "two header lines name one series");
 }
 
-[[noreturn]] void span_too_long(int span, int mxy) {
+// "line 7 of headers.txt": where header h comes from.
+std::string header_line(const ReadPlace &place, int h) {
+  const std::string file = trimmed(place.header_file);
+  return "line " + std::to_string(h) + " of " + (file.empty() ? "the header list" : file);
+}
+
+// The chronologies of a grid point span more years than the table holds: message naming
+// the point, its radius, the span and the longest series, and the limit exit.
+[[noreturn]] void span_too_long(int span, int mxy, const ReadPlace &place, int nsel, int first,
+                                int last, int longest_h, std::string_view longest_site,
+                                int longest_first, int longest_last) {
   rl::write(rl::console_out,
             "(/1x,'> You are trying to align tree-ring series over more years ',"
-            "'than allowed: ',i7,'  vs',i7/1x,'> The program will not work. Reduce the ',"
-            "'search radius or the years of the tree-ring series'/1x,'> or get Ix to ',"
-            "'enlarge the maximum number of years mxy. Say PLEASE and buy Ix a beer.')",
+            "'than allowed: ',i7,'  vs',i7)",
             span, mxy);
+  rl::write(
+      rl::console_out, "(1x,a/1x,a)",
+      "> Grid point " + std::to_string(place.point) + ", search radius " +
+          std::to_string(place.radius) + " km: its " + std::to_string(nsel) +
+          " chronologies run from " + std::to_string(first) + " to " + std::to_string(last) + ".",
+      "> The longest series: " + header_line(place, longest_h) + ", " + trimmed(longest_site) +
+          ", " + std::to_string(longest_first) + " to " + std::to_string(longest_last) + " (" +
+          std::to_string(longest_last - longest_first + 1) + " years).");
+  rl::write(rl::console_out,
+            "(1x,'> The program will not work. Reduce the ',"
+            "'search radius or the years of the tree-ring series'/1x,'> or get Ix to ',"
+            "'enlarge the maximum number of years mxy. Say PLEASE and buy Ix a beer.')");
   throw RunEnd(EndKind::limit, "common span of the chronologies longer than mxy");
 }
 
@@ -158,7 +178,7 @@ std::string trimmed(std::string_view s) {
 bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<int> &sel, int nsel,
             std::span<const std::string> sites, int &newfile, int iu, int iout, int mxy, int nhdr,
             int istab, Mat<int> &counts, std::span<const float> hdr_lat, int minc, int minfy,
-            int mode) {
+            int mode, const ReadPlace &place) {
   // A failed chronology ends the run in the reconstruction mode; a scan skips the point.
   auto fail = [&](const char *why) {
     if (mode == mode_reconstruct)
@@ -233,6 +253,14 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
         leave();
         tell(iout, "(/1x,'TREE-RING SERIES IN FILE ',a,' NOT FOUND: ',a25,3x,'IER: ',i3)", fname,
              sought, ends);
+        tell(iout, "(1x,a/1x,a)",
+             "> Looked for \"" + sought + "\" (columns 53-77 of " + header_line(place, h) +
+                 ", the first 25 characters of the site name) in columns 53-77 of every line "
+                 "of " +
+                 trimmed(fname) + ": no line holds it.",
+             "> Start the series in " + trimmed(fname) +
+                 " with a copy of its header line, or correct the site name on the header "
+                 "line. Fix it!");
         return fail("tree-ring series not found");
       }
       m = ix->next_with(sought, 0);
@@ -288,6 +316,23 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
       tell(iout, "(/1x,'MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA')");
       tell(iout, "(1x,a,5x,a,2x,6i6)", sought, matched, hfirst, first, hlast, last, hfirst - first,
            hlast - last);
+      // The years as the two files write them (south of the equator both are compared one
+      // year later).
+      const int south = hdr_lat[hi] < 0.0f ? 1 : 0;
+      const std::string where = " of " + trimmed(fname);
+      tell(iout, "(1x,a/1x,a)",
+           "> Header: " + header_line(place, h) + " gives the years " +
+               std::to_string(hfirst - south) + " to " + std::to_string(hlast - south) + ".",
+           n == failed_read ? "> Data:   no series could be read from line " +
+                                  std::to_string(m + 1) + where + " on."
+                            : "> Data:   the series at line " + std::to_string(m + 1) + where +
+                                  " runs from " + std::to_string(ps->first) + " to " +
+                                  std::to_string(ps->first + ps->n - 1) + ".");
+      if (south == 1)
+        tell(iout, "(1x,a)",
+             "> South of the equator both are compared one year later than they are written.");
+      tell(iout, "(1x,a)",
+           "> The first and last years on the header line must be those of its series. Fix it!");
       return fail("first and last years differ from the header");
     }
 
@@ -336,8 +381,16 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
   leave();
 
   // Alignment on the common span.
-  if (nsel > 0 && span_last - span_first + 1 > mxy)
-    span_too_long(span_last - span_first + 1, mxy);
+  if (nsel > 0 && span_last - span_first + 1 > mxy) {
+    int longest = 1;
+    for (int k = 2; k <= nsel; ++k)
+      if (years.last(sel(k)) - years.first(sel(k)) >
+          years.last(sel(longest)) - years.first(sel(longest)))
+        longest = k;
+    const int h = sel(longest);
+    span_too_long(span_last - span_first + 1, mxy, place, nsel, span_first, span_last, h,
+                  sites[static_cast<std::size_t>(h - 1)], years.first(h), years.last(h));
+  }
   years.set(nhdr + 1, span_first, span_last);
   const int rows = std::max(0, span_last - span_first + 1);
   x.assign(rows, std::max(nsel, 0), crn_missing);

@@ -14,6 +14,14 @@ namespace vok {
 inline constexpr float crn_missing = -9.99f;
 inline constexpr int count_missing = -99;
 
+// What the reader's messages name besides the chronology files: the header list file the
+// headers come from (header h is its line h) and the grid point whose chronologies are read.
+struct ReadPlace {
+  std::string header_file; // shown without trailing blanks; empty: "the header list"
+  int point = 0;           // grid-point number
+  int radius = 0;          // search radius, whole km
+};
+
 // Reads every selected chronology from its chronology file ("!" + code + ".crns", else
 // code + ".crns", on unit iu) and aligns them on one year axis.
 //  x       out: the chronology table's values, resized to (common span) rows by nsel
@@ -36,6 +44,7 @@ inline constexpr int count_missing = -99;
 //  minc, minfy  leading years with fewer than minc cores are dropped, never moving the
 //          first year past minfy.
 //  mode    run mode (mode_reconstruct, mode_scan_headers, mode_scan_correlations).
+//  place   the header list file and the grid point, for the messages.
 // A series is found by the first 25 characters of its site name in columns 53-77 of the
 // record that starts it, searching on from the current position, with rewinds, and read
 // with trrw "ir"; chronologies of one location code that follow each other share one
@@ -48,11 +57,14 @@ inline constexpr int count_missing = -99;
 // record of the same file name one series: a message naming both header lines, the file
 // and its line, and a validation stop in every mode (RunEnd validation). A series or common
 // span longer than mxy years takes the limit exit (RunEnd limit); a series names there its
-// site record, file and line.
+// site record, file and line, a span the grid point, the radius, the span and the longest
+// series. The messages of a series not found and of differing years name the header line
+// and the chronology file (and its line). A value field inside a series that holds no
+// number stops the run in every mode (RunEnd validation, by trrw).
 [[nodiscard]] bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years,
                           const Vec<int> &sel, int nsel, std::span<const std::string> sites,
                           int &newfile, int iu, int iout, int mxy, int nhdr, int istab,
                           Mat<int> &counts, std::span<const float> hdr_lat, int minc, int minfy,
-                          int mode);
+                          int mode, const ReadPlace &place = {});
 
 } // namespace vok

@@ -1297,6 +1297,17 @@ ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
   return read_text_record(text, fmt, items, &states);
 }
 
+ReadResult read_fields_items(int unit, std::string_view fmt, const std::vector<InItem> &items,
+                             std::vector<FieldState> &states) {
+  int tab_column = 0;
+  ReadResult r = dispatch_read(
+      fmt, items,
+      [unit, &tab_column](std::string &rec) { return unit_record(unit, rec, tab_column); },
+      &states);
+  r.tab_column = tab_column;
+  return r;
+}
+
 const std::string &last_error() { return g_last_error; }
 
 bool console_intact() { return std::fflush(con_out()) == 0 && !std::ferror(con_out()); }

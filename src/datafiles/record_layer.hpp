@@ -276,6 +276,14 @@ ReadResult iread_fields(std::string_view text, std::string_view fmt,
                         std::vector<FieldState> &states, A &&...a) {
   return iread_fields_items(text, fmt, in_items(std::forward<A>(a)...), states);
 }
+// Read from `unit` (a file; records as `read` takes them) that also tells, as iread_fields
+// does, how the field of each item stood in the record it was read from.
+ReadResult read_fields_items(int unit, std::string_view fmt, const std::vector<InItem> &items,
+                             std::vector<FieldState> &states);
+template <class... A>
+ReadResult read_fields(int unit, std::string_view fmt, std::vector<FieldState> &states, A &&...a) {
+  return read_fields_items(unit, fmt, in_items(std::forward<A>(a)...), states);
+}
 
 // The reason of the last read error (for messages).
 const std::string &last_error();

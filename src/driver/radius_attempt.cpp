@@ -136,9 +136,10 @@ AttemptEnd radius_attempt(RunState &st, const RunSettings &rs, InputLists &lists
   // The chronologies onto one year axis. In a scan mode a chronology that cannot be read
   // ends the point here: nothing runs on a partial table.
   int newfile = 1;
+  const ReadPlace place{rs.header_file, pt.g, whole_km(pt.radius)};
   if (!rdcrns(at.table, at.sel.distances, hdrs.working, at.sel.headers, nsel, hdrs.sites, newfile,
               chronology_unit, units::listing, st.lim.mxy, nhdr, ts.stabilise_switch, at.counts,
-              hdrs.lat, ts.line.minc, ts.minfy, st.run_mode)) {
+              hdrs.lat, ts.line.minc, ts.minfy, st.run_mode, place)) {
     at.cube.assign(0, 0, 0);
     at.years.assign(0);
     at.axis = {};

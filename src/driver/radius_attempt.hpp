@@ -64,7 +64,8 @@ enum class AttemptEnd {
 // every chronology and plane with the AR order chosen by AICc, listing the plane-1 models.
 // A +500 km retry widens pt.radius and calls this again.
 // Ends the run (RunEnd): a chronology that cannot be read in the reconstruction mode
-// (validation, by rdcrns); more lagged series than mxs or a common span longer than mxy
+// (validation, by rdcrns, whose messages name the header list file of the run settings, the
+// grid point and its radius); more lagged series than mxs or a common span longer than mxy
 // (limit); no chronology anywhere that meets the year and count requirements (validation,
 // by findtr).
 AttemptEnd radius_attempt(RunState &st, const RunSettings &rs, InputLists &lists,

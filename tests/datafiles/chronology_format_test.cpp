@@ -629,6 +629,204 @@ TEST(Rddecd, FaultsStopTheRunWithTheirMessage) {
   EXPECT_EQ(con.text(), "\n          *** END-OF-FILE READING TREE RINGS ***\n\n");
 }
 
+// ---- value fields inside a series ---------------------------------------------------------
+
+// Small series laid out by hand. AB0001 1953-1967 in the index format: values 500, 507, ...
+// thousandths, 5 cores each; 1953 sits in slot 4 (value columns 32-35), 1967 in slot 8
+// (60-63) of the next line, closed by 9990 in slot 9.
+const std::string idx_1953 =
+    "AB000119539990  09990  09990  0 500  5 507  5 514  5 521  5 528  5 535  5 542  5";
+const std::string idx_1960 =
+    "AB00011960 549  5 556  5 563  5 570  5 577  5 584  5 591  5 598  59990  09990  0";
+// AB000 -1005 to -1001 with the five-column year: -1005 is slot 6 (columns 46-49).
+const std::string idx_wide =
+    "AB000-10059990  09990  09990  09990  09990  0 300  2 301  2 302  2 303  2 304  2";
+// RW000001 1925-1932 in the ring-width format (values from column 13, 6 columns each),
+// closed by -9999 (thousandths).
+const std::string rw_1925 = "RW0000011925   537   574   611   648   686";
+const std::string rw_1930 = "RW0000011930   723   760   797 -9999";
+// HC 1900-1905 in the compact format: six values under "(4f5.0)", four on the first line.
+const std::string hash_header = rl::fixlen("HC       6      1900  (4f5.0)", 79) + "#";
+const std::string hash_1900 = "   1.   2.   3.   4.";
+const std::string hash_1904 = "   5.   6.";
+// TW01 1900-1903 under the "~" header: exponent -2, format "(4F3.0)".
+const std::string tilde_header =
+    rl::fixlen(rl::fixlen("       4=n    1900=i TW01", 68) + " -2(4F3.0)", 79) + "~";
+const std::string tilde_1900 = "142338409120";
+const std::string text_line = "A text line above the series";
+
+// `line` with `put` written over it from column `col`, or cut before `col` when `put` is
+// empty.
+std::string changed(std::string line, int col, const std::string &put) {
+  const std::size_t at = static_cast<std::size_t>(col - 1);
+  if (put.empty())
+    line.resize(at);
+  else
+    line.replace(at, put.size(), put);
+  return line;
+}
+
+// `lines` as a file, line `line` (1-based) changed as `changed` does.
+std::string damaged(std::vector<std::string> lines, int line, int col, const std::string &put) {
+  std::string &l = lines.at(static_cast<std::size_t>(line - 1));
+  l = changed(l, col, put);
+  std::string text;
+  for (const std::string &e : lines)
+    text += e + "\n";
+  return text;
+}
+
+// A value field inside a series that holds no number stops the run (validation) with a
+// message naming the file, its line, the series, the year and the field: a blank value in
+// the decadal index and ring-width layouts (a sign alone does not read as an integer), a
+// value of signs or points, a blank one or one past the end of its line in the compact
+// layout, on the first and on the last value line of a file; and a blank number of values
+// or first year of a compact header.
+TEST(ValueFields, AFieldWithoutANumberStopsTheRun) {
+  const std::string index_rule = "> Every year of a series, up to the end mark 9990, holds its "
+                                 "value in thousandths (4 columns) and its sample count (3 "
+                                 "columns). Fix it!";
+  const std::string rw_rule = "> Every year of a series, up to the end mark 999 or -9999, holds "
+                              "its value (6 columns). Fix it!";
+  const std::string header_rule = "> A compact header holds the number of values, the first year "
+                                  "and the format of the values. Fix it!";
+  const std::string hash_rule = "> The compact header on line 1 gives 6 values under the format "
+                                "(4f5.0); every one must be a number. Fix it!";
+  struct Case {
+    const char *what;
+    const char *mode;
+    std::vector<std::string> lines;
+    int line, col;
+    std::string put;
+    std::string where; // the message's second line
+    std::string rule;  // its third line
+  } cases[] = {
+      // clang-format off
+      {"index: first year, first line of the file", "ir", {idx_1953, idx_1960}, 1, 32, "    ",
+       "> Line 1 (series AB0001, year 1953): the value field in columns 32-35 is blank.",
+       index_rule},
+      {"index: last year, last line of the file", "ir", {text_line, idx_1953, idx_1960}, 3, 60,
+       "    ", "> Line 3 (series AB0001, year 1967): the value field in columns 60-63 is blank.",
+       index_rule},
+      {"index: a line cut short inside the series", "ir", {text_line, idx_1953, idx_1960}, 3, 32,
+       "", "> Line 3 (series AB0001, year 1963): the value field in columns 32-35 is blank.",
+       index_rule},
+      {"index: five-column year", "ir", {idx_wide}, 1, 46, "    ",
+       "> Line 1 (series AB000, year -1005): the value field in columns 46-49 is blank.",
+       index_rule},
+      {"ring width: blank value", "mr", {rw_1925, rw_1930}, 2, 19, "      ",
+       "> Line 2 (series RW000001, year 1931): the value field in columns 19-24 is blank.",
+       rw_rule},
+      {"compact: minus sign, first value line", "ir", {hash_header, hash_1900, hash_1904}, 2, 1,
+       "    -",
+       "> Line 2 (series HC, year 1900): the field of value 1 of 6 holds a sign or a point but "
+       "no digit.",
+       hash_rule},
+      {"compact: plus and point", "ir", {hash_header, hash_1900, hash_1904}, 2, 11, "   +.",
+       "> Line 2 (series HC, year 1902): the field of value 3 of 6 holds a sign or a point but "
+       "no digit.",
+       hash_rule},
+      {"compact: minus and point", "ir", {hash_header, hash_1900, hash_1904}, 2, 16, "  -. ",
+       "> Line 2 (series HC, year 1903): the field of value 4 of 6 holds a sign or a point but "
+       "no digit.",
+       hash_rule},
+      {"compact: point, last value line", "ir", {hash_header, hash_1900, hash_1904}, 3, 6, "    .",
+       "> Line 3 (series HC, year 1905): the field of value 6 of 6 holds a sign or a point but "
+       "no digit.",
+       hash_rule},
+      {"compact: blank value", "ir", {hash_header, hash_1900, hash_1904}, 3, 1, "     ",
+       "> Line 3 (series HC, year 1904): the field of value 5 of 6 is blank.", hash_rule},
+      {"compact: last line cut short", "ir", {hash_header, hash_1900, hash_1904}, 3, 6, "",
+       "> Line 3 (series HC, year 1905): the field of value 6 of 6 lies beyond the end of the "
+       "line.",
+       hash_rule},
+      {"compact, tilde header after a text line", "ir", {text_line, tilde_header, tilde_1900}, 3,
+       4, "  -",
+       "> Line 3 (series TW01, year 1901): the field of value 2 of 4 holds a sign or a point but "
+       "no digit.",
+       "> The compact header on line 2 gives 4 values under the format (4F3.0); every one must "
+       "be a number. Fix it!"},
+      {"compact: blank number of values", "ir", {hash_header, hash_1900, hash_1904}, 1, 3,
+       "        ", "> Line 1: the number of values in columns 3-10 of the compact header is blank.",
+       header_rule},
+      {"compact, tilde header: blank first year", "ir", {text_line, tilde_header, tilde_1900}, 2,
+       11, "        ", "> Line 2: the first year in columns 11-18 of the compact header is blank.",
+       header_rule},
+      // clang-format on
+  };
+  ScratchDir dir;
+  const std::string path = dir.file("v.crn");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(path, damaged(c.lines, c.line, c.col, c.put));
+    ConsoleCapture con;
+    ASSERT_TRUE(rl::open(kUnit, path, rl::Status::old));
+    try {
+      Series s = next_series(c.mode, kBigMxy, std::string(c.mode) == "mr" ? 8 : 6);
+      ADD_FAILURE() << "read on: " << s.n << " values";
+    } catch (const vok::RunEnd &e) {
+      EXPECT_EQ(e.kind, vok::EndKind::validation);
+    }
+    rl::close(kUnit);
+    EXPECT_EQ(con.text(),
+              "\n ERROR IN CHRONOLOGY FILE: " + path + "\n " + c.where + "\n " + c.rule + "\n");
+  }
+}
+
+// Blank sample counts inside a series read as 0 (the layout leaves them blank), and what
+// lies outside a series is not a value of it: blank slots before the first year, the fields
+// after the end mark, and compact fields after the last value.
+TEST(ValueFields, BlankCountsAndFieldsOutsideASeriesReadAsBefore) {
+  const std::vector<int> ab_values = {500, 507, 514, 521, 528, 535, 542, 549,
+                                      556, 563, 570, 577, 584, 591, 598};
+  struct Case {
+    const char *what;
+    const char *mode;
+    std::string text;
+    int first;
+    std::vector<int> values; // as the file writes them
+    float unit;              // what one unit of the file is
+    std::vector<int> counts; // none for the ring-width format
+  } cases[] = {
+      // clang-format off
+      {"blank counts of 1955 and 1967", "ir",
+       damaged({changed(idx_1953, 50, "   "), idx_1960}, 2, 64, "   "), 1953, ab_values, 0.001f,
+       {5, 5, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0}},
+      {"blank slots before the first year", "ir",
+       damaged({idx_1953, idx_1960}, 1, 11, std::string(21, ' ')), 1953, ab_values, 0.001f,
+       std::vector<int>(15, 5)},
+      {"nothing after the end mark's value", "ir", damaged({idx_1953, idx_1960}, 2, 71, ""), 1953,
+       ab_values, 0.001f, std::vector<int>(15, 5)},
+      {"ring width: nothing after the end mark", "mr",
+       rw_1925 + "\n" + changed(rw_1930, 31, "   999") + "\n", 1925,
+       {537, 574, 611, 648, 686, 723, 760, 797}, 0.01f, {}},
+      {"compact: marks after the last value", "ir",
+       damaged({hash_header, hash_1900, hash_1904}, 3, 11, "    -    ."), 1900,
+       {1, 2, 3, 4, 5, 6}, 1.0f, std::vector<int>(6, 1)},
+      // clang-format on
+  };
+  ScratchDir dir;
+  const std::string path = dir.file("g.crn");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(path, c.text);
+    ConsoleCapture con;
+    ASSERT_TRUE(rl::open(kUnit, path, rl::Status::old));
+    Series s = next_series(c.mode, kBigMxy, std::string(c.mode) == "mr" ? 8 : 6);
+    rl::close(kUnit);
+    EXPECT_EQ(con.text(), "");
+    EXPECT_EQ(s.first, c.first);
+    ASSERT_EQ(s.n, static_cast<int>(c.values.size()));
+    for (int k = 1; k <= s.n; ++k) {
+      EXPECT_EQ(s.x(k), static_cast<float>(c.values[static_cast<std::size_t>(k - 1)]) * c.unit)
+          << k;
+      if (!c.counts.empty()) {
+        EXPECT_EQ(s.cnt(k), c.counts[static_cast<std::size_t>(k - 1)]) << k;
+      }
+    }
+  }
+}
+
 // ---- real files ---------------------------------------------------------------------------
 
 struct RealSeries {
@@ -761,6 +959,54 @@ TEST(RealFiles, ColoradoNetworkMatchesItsHeaders) {
     EXPECT_EQ(s[i].first, first);
     EXPECT_EQ(s[i].first + s[i].n - 1, last);
     EXPECT_EQ(s[i].title.substr(52, 25), rl::fixlen(headers[i], 100).substr(52, 25));
+  }
+}
+
+// Every value and count of the real files, as an independent reading of them
+// (tests/oracles/chronology_sums_oracle.py) gives them: totals per file of the series, the
+// values, their sum in the file's integer units, the counts and year x value. The files
+// hold no blank field inside a series; their blank-free counts and values read unchanged.
+TEST(RealFiles, EveryValueAndCountAsAnIndependentParserReadsThem) {
+  REQUIRE_SHARED(shared_data() / "chronology-files");
+  REQUIRE_SHARED(shared_data() / "colorado");
+  struct Sums {
+    const char *file;
+    int series, values;
+    long long value_sum, count_sum, year_value_sum;
+  } cases[] = {
+      // clang-format off
+// BEGIN real_file_sums
+// file, series, values, sum of values, sum of counts, sum of year x value
+{"chronology-files/Tucson1.crn", 1, 619, 608538, 8133, 1027380280LL},
+{"chronology-files/Tucson2.crn", 1, 182, 182004, 4139, 346582695LL},
+{"chronology-files/Tucson3.crn", 1, 316, 43077, 8616, 68843228LL},
+{"chronology-files/Tucson4.crn", 4, 540, 690457, 10972, 1315284602LL},
+{"chronology-files/Tucson5.crn", 4, 1176, 1019696, 35356, 1879027608LL},
+{"colorado/CO.crns", 53, 36053, 35401181, 646142, 54644012990LL},
+{"chronology-files/tucsoncompact.rwm", 1, 176, 18030, 176, 24221244LL},
+// END real_file_sums
+      // clang-format on
+  };
+  for (const Sums &c : cases) {
+    SCOPED_TRACE(c.file);
+    // The compact file holds hundredths (exponent -2), the index files thousandths.
+    const float per_unit = std::string(c.file).ends_with(".rwm") ? 100.0f : 1000.0f;
+    std::vector<Series> all = all_series((shared_data() / c.file).string());
+    ASSERT_EQ(static_cast<int>(all.size()), c.series);
+    long long values = 0, value_sum = 0, count_sum = 0, year_value_sum = 0;
+    for (const Series &s : all) {
+      values += s.n;
+      for (int k = 1; k <= s.n; ++k) {
+        const long long v = std::llround(s.x(k) * per_unit);
+        value_sum += v;
+        count_sum += s.cnt(k);
+        year_value_sum += (s.first + k - 1) * v;
+      }
+    }
+    EXPECT_EQ(values, c.values);
+    EXPECT_EQ(value_sum, c.value_sum);
+    EXPECT_EQ(count_sum, c.count_sum);
+    EXPECT_EQ(year_value_sum, c.year_value_sum);
   }
 }
 

@@ -94,6 +94,13 @@ private:
   std::FILE *out_;
 };
 
+std::string read_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 std::vector<std::string> records_of(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -191,6 +198,7 @@ struct Call {
   Mat<int> counts;
   int newfile = 1;
   bool ok = false;
+  vok::ReadPlace place{"headers.txt                             ", 7, 150};
 
   explicit Call(const std::vector<Header> &h, std::vector<int> selected = {}) {
     nhdr = static_cast<int>(h.size());
@@ -213,7 +221,7 @@ struct Call {
   }
   bool run(int minc = 1, int minfy = 9999, int mode = vok::mode_reconstruct, int mxy = 2100) {
     ok = vok::rdcrns(x, dist, years, sel, sel.size(), sites, newfile, kUnit, kList, mxy, nhdr, 0,
-                     counts, lats, minc, minfy, mode);
+                     counts, lats, minc, minfy, mode, place);
     return ok;
   }
 };
@@ -364,9 +372,15 @@ TEST(Rdcrns, StabilisingBranchKeepsASeriesItCannotStabilise) {
 
 // ---- failures -----------------------------------------------------------------------------
 
+// The failing chronology is header line 2 of headers.txt, the only one selected. The
+// messages of a series not found and of differing years name the header line, the
+// chronology file and, for the years, the series' line, with the years as the two files
+// write them labelled "Header" and "Data".
 TEST(Rdcrns, FailuresStopTheRunOrSkipTheScan) {
   const FileSeries alpha{"AB", "ALPHA RIDGE", 1700, 1990, 1, {}};
   const std::string pad25 = std::string(25 - 11, ' ');
+  const std::string fix_years =
+      " > The first and last years on the header line must be those of its series. Fix it!";
   struct Case {
     const char *what;
     Header hdr;
@@ -377,23 +391,37 @@ TEST(Rdcrns, FailuresStopTheRunOrSkipTheScan) {
        {"", " TREE-RING DATA FILE NOT FOUND: ZZ.crns    " + rl::fixlen("ZZ  NOWHERE", 90)}},
       {"series not in the file",
        header("AB", "MISSING", 1700, 1990),
-       {"", " TREE-RING SERIES IN FILE !AB.crns  NOT FOUND: " + rl::fixlen("MISSING", 25) +
-                "   IER:   2"}},
+       {"",
+        " TREE-RING SERIES IN FILE !AB.crns  NOT FOUND: " + rl::fixlen("MISSING", 25) +
+            "   IER:   2",
+        " > Looked for \"MISSING                  \" (columns 53-77 of line 2 of headers.txt, "
+        "the first 25 characters of the site name) in columns 53-77 of every line of !AB.crns: "
+        "no line holds it.",
+        " > Start the series in !AB.crns with a copy of its header line, or correct the site "
+        "name on the header line. Fix it!"}},
       {"last year differs",
        header("AB", "ALPHA RIDGE", 1700, 1991),
        {"", " MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA",
         " ALPHA RIDGE" + pad25 + "     ALPHA RIDGE" + pad25 +
-            "    1700  1700  1991  1990     0     1"}},
+            "    1700  1700  1991  1990     0     1",
+        " > Header: line 2 of headers.txt gives the years 1700 to 1991.",
+        " > Data:   the series at line 1 of !AB.crns runs from 1700 to 1990.", fix_years}},
       {"Southern Hemisphere years not raised in the header",
        header("AB", "ALPHA RIDGE", 1700, 1990, -10.0f),
        {"", " MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA",
         " ALPHA RIDGE" + pad25 + "     ALPHA RIDGE" + pad25 +
-            "    1700  1701  1990  1991    -1    -1"}},
+            "    1700  1701  1990  1991    -1    -1",
+        " > Header: line 2 of headers.txt gives the years 1699 to 1989.",
+        " > Data:   the series at line 1 of !AB.crns runs from 1700 to 1990.",
+        " > South of the equator both are compared one year later than they are written.",
+        fix_years}},
       {"header record with no series after it",
        header("AB", "EMPTY END", 1700, 1990),
        {"", " MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA",
         " EMPTY END" + std::string(16, ' ') + "     EMPTY END" + std::string(16, ' ') +
-            "    1700     0  1990 -1000  1700  2990"}},
+            "    1700     0  1990 -1000  1700  2990",
+        " > Header: line 2 of headers.txt gives the years 1700 to 1990.",
+        " > Data:   no series could be read from line 32 of !AB.crns on.", fix_years}},
   };
   for (const Case &t : cases) {
     for (int mode : {vok::mode_reconstruct, vok::mode_scan_headers}) {
@@ -405,7 +433,7 @@ TEST(Rdcrns, FailuresStopTheRunOrSkipTheScan) {
       write_file("!AB.crns", {alpha});
       std::ofstream("!AB.crns", std::ios::app) << empty_end << "\n";
       ASSERT_TRUE(rl::open(kList, "listing.txt", rl::Status::unknown));
-      Call c({t.hdr});
+      Call c({header("CD", "ELSEWHERE", 1700, 1990), t.hdr}, {2});
       if (mode == vok::mode_reconstruct) {
         try {
           (void)c.run(1, 9999, mode);
@@ -430,6 +458,34 @@ TEST(Rdcrns, FailuresStopTheRunOrSkipTheScan) {
   }
 }
 
+// A value field inside a series that holds no number stops the run in every mode, the scans
+// too: the reader does not pass over a damaged series as over one it cannot find.
+TEST(Rdcrns, ValueFieldWithoutANumberStopsEveryMode) {
+  for (int mode : {vok::mode_reconstruct, vok::mode_scan_headers, vok::mode_scan_correlations}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    ScratchCwd dir;
+    ConsoleCapture con;
+    std::string text = file_text({"AB", "ALPHA RIDGE", 1700, 1990, 1, {}});
+    // Line 2 holds 1700-1709; 1705 is slot 6, value columns 46-49.
+    text.replace(text.find('\n') + 1 + 45, 4, "    ");
+    std::ofstream("!AB.crns", std::ios::binary) << text;
+    Call c({header("AB", "ALPHA RIDGE", 1700, 1990)});
+    try {
+      (void)c.run(1, 9999, mode);
+      ADD_FAILURE() << "the run goes on";
+    } catch (const vok::RunEnd &e) {
+      EXPECT_EQ(e.kind, vok::EndKind::validation);
+    }
+    EXPECT_EQ(con.text(), "\n ERROR IN CHRONOLOGY FILE: !AB.crns\n"
+                          " > Line 2 (series XXXSTD, year 1705): the value field in columns 46-49 "
+                          "is blank.\n"
+                          " > Every year of a series, up to the end mark 9990, holds its value in "
+                          "thousandths (4 columns) and its sample count (3 columns). Fix it!\n");
+  }
+}
+
+// The span's message names the grid point, the radius, the span and the longest series
+// (ALPHA RIDGE, selected second).
 TEST(Rdcrns, SpansAndSeriesLongerThanMxyTakeTheLimitExit) {
   struct Case {
     int mxy;
@@ -438,8 +494,14 @@ TEST(Rdcrns, SpansAndSeriesLongerThanMxyTakeTheLimitExit) {
   } cases[] = {
       {346, true, ""},
       {345, false,
-       "> You are trying to align tree-ring series over more years than allowed:     "
-       "346  vs    345"},
+       "\n > You are trying to align tree-ring series over more years than allowed:     "
+       "346  vs    345\n"
+       " > Grid point 7, search radius 150 km: its 2 chronologies run from 1650 to 1995.\n"
+       " > The longest series: line 1 of headers.txt, AB  ALPHA RIDGE, 1700 to 1995 (296 "
+       "years).\n"
+       " > The program will not work. Reduce the search radius or the years of the tree-ring "
+       "series\n"
+       " > or get Ix to enlarge the maximum number of years mxy. Say PLEASE and buy Ix a beer.\n"},
       {290, false,
        "> You are trying to read in a tree-ring series longer than the maximum "
        "allowable number of years:     290\n"
@@ -453,7 +515,8 @@ TEST(Rdcrns, SpansAndSeriesLongerThanMxyTakeTheLimitExit) {
     // Each series is shorter than their common span 1650-1995 (346 years).
     write_file("!AB.crns", {{"AB", "ALPHA RIDGE", 1700, 1995, 1, {}},
                             {"AB", "BETA CANYON", 1650, 1900, 2, {}}});
-    Call c({header("AB", "ALPHA RIDGE", 1700, 1995), header("AB", "BETA CANYON", 1650, 1900)});
+    Call c({header("AB", "ALPHA RIDGE", 1700, 1995), header("AB", "BETA CANYON", 1650, 1900)},
+           {2, 1});
     if (t.ok) {
       EXPECT_TRUE(c.run(1, 9999, vok::mode_reconstruct, t.mxy));
       continue;
@@ -580,8 +643,15 @@ Searched record_by_record(const Call &c) {
         if (++ends > nsel) {
           char ier[16];
           std::snprintf(ier, sizeof ier, "%3d", ends);
+          const std::string file = fname.substr(0, fname.find(' '));
           out.failure = "\n TREE-RING SERIES IN FILE " + fname + " NOT FOUND: " + sought +
-                        "   IER: " + ier + "\n";
+                        "   IER: " + ier + "\n > Looked for \"" + sought +
+                        "\" (columns 53-77 of line " + std::to_string(c.sel(k)) +
+                        " of headers.txt, the first 25 characters of the site name) in columns "
+                        "53-77 of every line of " +
+                        file + ": no line holds it.\n > Start the series in " + file +
+                        " with a copy of its header line, or correct the site name on the "
+                        "header line. Fix it!\n";
           return out;
         }
         rl::rewind(kUnit);
@@ -591,6 +661,11 @@ Searched record_by_record(const Call &c) {
         break;
     }
     rl::backspace(kUnit);
+    // The line of the record found: the line ends before it in the file, plus one.
+    const std::string file = fname.substr(0, fname.find(' '));
+    const std::string text = read_text(file);
+    const long at = rl::mark(kUnit);
+    const long line = 1 + std::count(text.begin(), text.begin() + at, '\n');
     std::string id(6, ' '), title(80, ' ');
     int first = 0, n = 0, nser = 0;
     Vec<float> x;
@@ -601,8 +676,16 @@ Searched record_by_record(const Call &c) {
       char years[64];
       std::snprintf(years, sizeof years, "%6d%6d%6d%6d%6d%6d", c.years.first(h), first,
                     c.years.last(h), last, c.years.first(h) - first, c.years.last(h) - last);
+      const std::string where = "line " + std::to_string(line) + " of " + file;
       out.failure = "\n MISMATCH BETWEEN FIRST AND LAST YEARS OF DATA\n " + sought + "     " +
-                    sought + "  " + years + "\n";
+                    sought + "  " + years + "\n > Header: line " + std::to_string(h) +
+                    " of headers.txt gives the years " + std::to_string(c.years.first(h)) + " to " +
+                    std::to_string(c.years.last(h)) + ".\n > Data:   " +
+                    (n < 0 ? "no series could be read from " + where + " on."
+                           : "the series at " + where + " runs from " + std::to_string(first) +
+                                 " to " + std::to_string(last) + ".") +
+                    "\n > The first and last years on the header line must be those of its "
+                    "series. Fix it!\n";
       return out;
     }
     out.first.push_back(first);

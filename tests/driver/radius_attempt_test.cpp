@@ -481,6 +481,52 @@ TEST_F(Attempt, HeaderScan) {
 
 // A chronology that cannot be read: the reconstruction ends the run; the correlation scan
 // skips the point (no table to go on with) and carries on with the next one.
+// The reader's stops name what the attempt knows: the grid point, the radius the search
+// stopped at (50 km widened to 150 to find three chronologies) and the header list file of
+// the parameter file, with the header lines. A span of 1650-1990 (341 years) over an mxy
+// of 340, its longest series AB002 (header line 2); a header line whose last year differs
+// from its series' (CD001, header line 3, line 1 of CD.crns).
+TEST_F(Attempt, StopsNameThePointTheRadiusAndTheHeaderLines) {
+  struct Case {
+    const char *what;
+    int mxy;
+    std::string cd001_last; // columns 29-32 of header line 3
+    EndKind end;
+    std::string message;
+  } cases[] = {
+      {"span longer than mxy", 340, "1990", EndKind::limit,
+       "\n > You are trying to align tree-ring series over more years than allowed:     341  vs"
+       "    340\n"
+       " > Grid point 1, search radius 150 km: its 3 chronologies run from 1650 to 1990.\n"
+       " > The longest series: line 2 of headers.txt, AB  AB002 Beta Creek, 1650 to 1985 (336 "
+       "years).\n"
+       " > The program will not work. Reduce the search radius or the years of the tree-ring "
+       "series\n"
+       " > or get Ix to enlarge the maximum number of years mxy. Say PLEASE and buy Ix a beer.\n"},
+      {"last year differs", 2100, "1991", EndKind::validation,
+       " > Header: line 3 of headers.txt gives the years 1800 to 1991.\n"
+       " > Data:   the series at line 1 of CD.crns runs from 1800 to 1990.\n"
+       " > The first and last years on the header line must be those of its series. Fix it!\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string headers = read_file(fixtures / "headers.txt");
+    const std::size_t line3 = headers.find("CD    CD001");
+    headers.replace(line3 + 28, 4, c.cd001_last);
+    write_file(dir_ / "headers.txt", headers);
+    Line l;
+    l.dist = 50;
+    l.mins = 3;
+    begin(l);
+    point(1);
+    st_.lim.mxy = c.mxy;
+    const std::size_t before = con_.text().size();
+    EXPECT_EQ(attempt_end(), std::optional<EndKind>(c.end));
+    const std::string said = con_.text().substr(before);
+    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), c.message.size())), c.message);
+  }
+}
+
 TEST_F(Attempt, ChronologyThatCannotBeRead) {
   begin(Line());
   point(2);
