@@ -22,7 +22,7 @@ namespace vok::rl {
 
 namespace fs = std::filesystem;
 
-void note_unit(int unit, long at);
+void note_unit(int unit, const std::string &name, long at);
 
 namespace {
 
@@ -862,7 +862,7 @@ void emit(int unit, OutState &st, std::size_t skip) {
   }
   UnitState *u = unit_for_write(unit);
   if (g_checkpoint)
-    note_unit(unit, tell(*u));
+    note_unit(unit, u->name, tell(*u));
   auto put_rec = [&](const std::string &r, bool end) {
     if (skip == 0 && u->pending.empty()) u->starts.push_back(tell(*u));
     if (skip < r.size() && std::fwrite(r.data() + skip, 1, r.size() - skip, u->fp) != r.size() - skip)
@@ -1038,7 +1038,7 @@ bool open_result(int unit, const std::string &name) {
   if (!u.fp) return false;
   g_units[unit] = std::move(u);
   if (g_checkpoint)
-    note_unit(unit, -1);
+    note_unit(unit, name, -1);
   return true;
 }
 
@@ -1157,15 +1157,18 @@ void cut_back(int unit, long at) {
   while (!u.starts.empty() && u.starts.back() >= at) u.starts.pop_back();
 }
 
-// Notes in every open checkpoint that has not yet noted the unit where it stands (`at`), or
-// (-1) that its file was created since.
-void note_unit(int unit, long at) {
+// Notes in every open checkpoint that `unit` was written (`at`: where it stood) or created
+// (-1) under `name`. A file is noted once, at its first write or its creation; a creation
+// under a name already noted (the file replaced) makes the note a creation.
+void note_unit(int unit, const std::string &name, long at) {
   for (Checkpoint *c = g_checkpoint; c != nullptr; c = c->outer_) {
-    bool noted = false;
-    for (const Checkpoint::Note &n : c->notes_)
-      noted = noted || n.unit == unit;
-    if (!noted)
-      c->notes_.push_back({unit, at});
+    auto n = std::find_if(c->notes_.begin(), c->notes_.end(), [&](const Checkpoint::Note &x) {
+      return x.unit == unit && x.name == name;
+    });
+    if (n == c->notes_.end())
+      c->notes_.push_back({unit, at, name});
+    else if (at < 0)
+      n->at = -1;
   }
 }
 
@@ -1176,12 +1179,28 @@ Checkpoint::~Checkpoint() {
   g_checkpoint = outer_;
 }
 
-void Checkpoint::take_back() {
+void Checkpoint::take_back(std::initializer_list<int> keep) {
   for (const Note &n : notes_) {
-    if (n.at < 0)
-      close(n.unit, true);
-    else
-      cut_back(n.unit, n.at);
+    if (std::find(keep.begin(), keep.end(), n.unit) != keep.end())
+      continue;
+    auto it = g_units.find(n.unit);
+    if (it != g_units.end() && it->second.name == n.name) {
+      cut_back(n.unit, std::max(n.at, 0L));
+      continue;
+    }
+    // A file no unit holds any more: removed when created since, else cut back under its
+    // name, as long as it stands there.
+    std::error_code ec;
+    if (n.at < 0) {
+      fs::remove(n.name, ec);
+      continue;
+    }
+    const auto size = fs::file_size(n.name, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(n.at)) {
+      fs::resize_file(n.name, static_cast<std::uintmax_t>(n.at), ec);
+      if (ec)
+        write_failed(n.name);
+    }
   }
   notes_.clear();
 }

@@ -8,6 +8,7 @@
 // CR LF or a lone CR; TABs expand to the next multiple of 8 columns.
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 #include <span>
 #include <string>
@@ -181,29 +182,34 @@ void cut_back(int unit, long at);
 void seek(int unit, long at);
 
 // Output that can be taken back as a whole. From the construction of a Checkpoint on, the
-// first record written to each unit (the console excepted) notes where that unit stood, and
-// a result file created since is noted as such. take_back() cuts every noted unit back to
-// where it stood and closes and removes every file created since, so that nothing written
-// since remains, whatever units it went to; it then notes afresh. Destruction keeps what was
-// written. Not restored: records that a write truncated (a unit rewound or positioned back
-// before writing), and a unit written and then read since. Checkpoints may nest; each ends
-// (is destroyed) before the one it was constructed in.
+// first record written to each file (the console excepted) notes where it stood, and a
+// result file created since, by name or implicitly, is noted as such, whichever unit it was
+// on. take_back() cuts every noted file back to where it stood, so that nothing written since
+// remains, whatever units and files it went to; a file created since is removed, or emptied
+// while a unit still holds it (the units stay connected as they are: a unit opened since on
+// a file the program goes on writing keeps it). It then notes afresh. take_back(keep) does
+// the same except for the units in `keep`, whose files keep what was written to them.
+// Destruction keeps what was written. Not restored: records that a write truncated (a unit
+// rewound or positioned back before writing), a unit written and then read since, and a file
+// replaced since by a new file of the same name. Checkpoints may nest; each ends (is
+// destroyed) before the one it was constructed in.
 class Checkpoint {
 public:
   Checkpoint();
   ~Checkpoint();
   Checkpoint(const Checkpoint &) = delete;
   Checkpoint &operator=(const Checkpoint &) = delete;
-  void take_back();
+  void take_back(std::initializer_list<int> keep = {});
 
 private:
   struct Note {
     int unit;
-    long at; // where the unit stood; -1 for a file created since
+    long at;          // where the unit stood in the file; -1 for a file created since
+    std::string name; // the file
   };
   std::vector<Note> notes_;
   Checkpoint *outer_;
-  friend void note_unit(int unit, long at);
+  friend void note_unit(int unit, const std::string &name, long at);
 };
 
 // Units written without an open by name (6 is the console; 19-24, 50-58 and 31 are

@@ -35,13 +35,6 @@ std::string table_name(Table t, const RunState &st, const TestState &ts, const P
   return with_name_tag(name, ts.name_tag);
 }
 
-
-// Opens unit 30 anew on `name` and lists the file among the attempt's tables.
-void open_table(SpliceState &sp, const std::string &name) {
-  create_file(point_table_unit, name);
-  sp.point_files.push_back(name);
-}
-
 // Low-pass of column `src` rows 1..k into column `dst` rows 1..k. Each run of rows holding
 // values is smoothed on its own and rows holding the missing code stay missing, so a few
 // missing rows (a reconstruction ending before the calibration and verification years end)
@@ -177,13 +170,6 @@ void bootstrap_columns(Mat<float> &x, const Mat<float> &rep, int nboot, int n, i
 
 } // namespace
 
-void remove_point_tables(SpliceState &sp) {
-  for (const std::string &name : sp.point_files)
-    if (rl::open(point_table_unit, name, rl::Status::old))
-      rl::close(point_table_unit, true);
-  sp.point_files.clear();
-}
-
 void point_tables(const RunState &st, const TestState &ts, const PointState &pt, PointClimate &pc,
                   int slot, SpliceState &sp) {
   if (ts.point_tables != 1 || st.run_mode != mode_reconstruct)
@@ -223,16 +209,16 @@ void point_tables(const RunState &st, const TestState &ts, const PointState &pt,
       x(r, 22) = x(r, 12);
     }
     align_replicates(sp.rep_recon, nboot, n);
-    open_table(sp, table_name(Table::boots, st, ts, pt, slot, pt.power));
+    create_file(point_table_unit, table_name(Table::boots, st, ts, pt, slot, pt.power));
     write_replicates(sp.rep_recon, nboot, F, n, false);
     rl::close(point_table_unit);
     bootstrap_columns(x, sp.rep_recon, nboot, n, m, sp.depth_max, capacity);
 
-    open_table(sp, table_name(Table::recon, st, ts, pt, slot, pt.power));
+    create_file(point_table_unit, table_name(Table::recon, st, ts, pt, slot, pt.power));
     wrboots(x, 51, F, n, 1, point_table_unit);
     rl::close(point_table_unit);
     if (back) {
-      open_table(sp, table_name(Table::recon, st, ts, pt, slot, 1.0f));
+      create_file(point_table_unit, table_name(Table::recon, st, ts, pt, slot, 1.0f));
       for (int r = 1; r <= n; ++r) {
         for (int c : {1, 2})
           x(r, c) = undo_power(x(r, c), pt.power, spliced_missing);
@@ -243,7 +229,7 @@ void point_tables(const RunState &st, const TestState &ts, const PointState &pt,
       wrboots2(x, 16, F, n, 1, point_table_unit);
       rl::close(point_table_unit);
 
-      open_table(sp, table_name(Table::boots, st, ts, pt, slot, 1.0f));
+      create_file(point_table_unit, table_name(Table::boots, st, ts, pt, slot, 1.0f));
       for (int k = 2; k <= nboot + 1; ++k)
         for (int r = 1; r <= n; ++r)
           sp.rep_recon(r, k) = undo_power(sp.rep_recon(r, k), pt.power, replicate_missing);
@@ -253,7 +239,7 @@ void point_tables(const RunState &st, const TestState &ts, const PointState &pt,
     return;
   }
 
-  open_table(sp, table_name(Table::recon, st, ts, pt, slot, pt.power));
+  create_file(point_table_unit, table_name(Table::recon, st, ts, pt, slot, pt.power));
   for (int r = 1; r <= m && r <= sp.obs_predint.size(); ++r) {
     const float pi = sp.obs_predint(r);
     x(r, 13) = pi;
@@ -269,7 +255,7 @@ void point_tables(const RunState &st, const TestState &ts, const PointState &pt,
   wrrecon(x, 20, F, n, 1, point_table_unit);
   rl::close(point_table_unit);
   if (back) {
-    open_table(sp, table_name(Table::recon, st, ts, pt, slot, 1.0f));
+    create_file(point_table_unit, table_name(Table::recon, st, ts, pt, slot, 1.0f));
     static constexpr int source[11] = {0, 1, 2, 3, 4, 11, 12, 14, 15, 17, 18};
     for (int r = 1; r <= n; ++r)
       for (int c = 1; c <= 10; ++c)

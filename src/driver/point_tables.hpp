@@ -23,17 +23,12 @@ inline constexpr int point_table_unit = 30;
 //  23..51 are read), the replicate store RECON is aligned on the last row and, with the
 //  transformation on, back-transformed in place.
 // Files, in this order: "...boots.txt" (NBOOT >= 10), "...recon.txt", then with the power
-// transformation on (season slot only) "...iptrecon.txt" and, NBOOT >= 10, "...iptboots.txt";
-// each name is added to sp.point_files.
+// transformation on (season slot only) "...iptrecon.txt" and, NBOOT >= 10, "...iptboots.txt".
 // The back-transformed tables are built in place over columns 1..16, so the output table
 // holds them afterwards. A row of rows 1..m that no replicate reaches has no median or limits
 // (-99.99), nor has a row without the 95% limits of RMSE and leverage any prediction
 // limits; a low-pass column whose source holds a missing code in its range stays missing.
 void point_tables(const RunState &st, const TestState &ts, const PointState &pt, PointClimate &pc,
                   int slot, SpliceState &sp);
-
-// Removes the files listed in sp.point_files (the per-grid-point tables of a radius attempt
-// whose results are dropped) and empties the list.
-void remove_point_tables(SpliceState &sp);
 
 } // namespace vok

@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <iterator>
+#include <initializer_list>
 
 #include "datafiles/record_layer.hpp"
 #include "datafiles/run_end.hpp"
@@ -30,30 +29,6 @@ namespace vok {
 
 namespace {
 
-// Result files whose lines and blocks come from completed month slots: model statistics,
-// chronology use, decadal files, bootstrap statistics, the nest screen and the nest-limit
-// file. Their ends are marked before each radius attempt, so that an abandoned attempt
-// leaves nothing in them (the per-grid-point tables it wrote are removed as whole files).
-constexpr int result_units[] = {units::model_stats,   units::first_nest,    units::second_model,
-                                units::tr_used,       units::dec_first,     units::dec_first + 1,
-                                units::dec_first + 2, units::dec_first + 3, units::dec_first + 4,
-                                units::dec_first + 5, units::dec_first + 6, units::dec_first + 7,
-                                units::dec_recs,      units::boot_summary,  units::dec_iptrecs,
-                                units::boot_model,    units::nest_screen,   nest_limit_file_unit};
-using ResultMarks = std::array<long, std::size(result_units)>;
-
-ResultMarks mark_results() {
-  ResultMarks m{};
-  for (std::size_t i = 0; i < std::size(result_units); ++i)
-    m[i] = rl::mark(result_units[i]);
-  return m;
-}
-
-void cut_back_results(const ResultMarks &m) {
-  for (std::size_t i = 0; i < std::size(result_units); ++i)
-    rl::cut_back(result_units[i], m[i]);
-}
-
 // A grid point whose statistics are not finite numbers, on the console and the listing, in
 // the words of the radius retry's abandonment.
 void report_abandoned(int g, const PointAbandoned &why) {
@@ -66,12 +41,6 @@ void report_abandoned(int g, const PointAbandoned &why) {
   rl::write(units::listing, "(/'   ==> STATISTICS NOT FINITE ',a,': GRID POINT',i6,' ABANDONED'/)",
             where, g);
 }
-
-// Where the result files and the run listing end as a radius attempt begins.
-struct AttemptStart {
-  ResultMarks results = mark_results();
-  long listing = rl::mark(units::listing);
-};
 
 // The grid point whose radius attempts are running, with what dropping one touches.
 struct PointInProgress {
@@ -88,12 +57,11 @@ struct PointInProgress {
   long after_heading;
 };
 
-// Drops what a radius attempt wrote: its lines and blocks in the result files, its
-// per-grid-point tables and its entries in the Test summary. The listing keeps the record
-// of the attempt.
-void drop_attempt(PointInProgress &p, const AttemptStart &start) {
-  cut_back_results(start.results);
-  remove_point_tables(p.months.splice);
+// Drops what a radius attempt wrote since `output` began: its records in every file, the
+// per-grid-point tables it created, and its entries in the Test summary; the units in
+// `keep` keep their records.
+void drop_attempt(PointInProgress &p, rl::Checkpoint &output, std::initializer_list<int> keep) {
+  output.take_back(keep);
   forget_point_summary(p.months.stores.test_summary, p.k, p.tests.ntest);
 }
 
@@ -108,10 +76,10 @@ void close_abandoned_point(PointInProgress &p) {
 }
 
 // Nothing passed screening on pass 1 of a slot: the attempt is dropped and a new attempt
-// follows at a radius 500 km wider, unless the radius bound abandons the point. Returns
-// whether a new attempt follows.
-bool retry_wider(PointInProgress &p, const AttemptStart &start) {
-  drop_attempt(p, start);
+// follows at a radius 500 km wider, unless the radius bound abandons the point. The listing
+// keeps the record of the attempt. Returns whether a new attempt follows.
+bool retry_wider(PointInProgress &p, rl::Checkpoint &output) {
+  drop_attempt(p, output, {units::listing});
   if (widen_radius(p.point, p.pass))
     return true;
   close_abandoned_point(p);
@@ -120,9 +88,8 @@ bool retry_wider(PointInProgress &p, const AttemptStart &start) {
 
 // Statistics that are not numbers abandon the point: nothing of the attempt is kept, not
 // even its lines in the listing, which would show them; the message takes their place.
-void abandon_not_finite(PointInProgress &p, const AttemptStart &start, const PointAbandoned &why) {
-  drop_attempt(p, start);
-  rl::cut_back(units::listing, start.listing);
+void abandon_not_finite(PointInProgress &p, rl::Checkpoint &output, const PointAbandoned &why) {
+  drop_attempt(p, output, {});
   report_abandoned(p.point.g, why);
   close_abandoned_point(p);
 }
@@ -157,18 +124,17 @@ void abandon_not_finite(PointInProgress &p, const AttemptStart &start, const Poi
       // at the point's radius, the point's climate kept.
       for (bool again = true; again;) {
         again = false;
-        const AttemptStart start;
-        months.splice.point_files.clear();
+        rl::Checkpoint output; // everything the attempt writes, but the console
         MonthsEnd end = MonthsEnd::done;
         try {
           if (radius_attempt(st, settings, lists, test, point, attempt) ==
               AttemptEnd::chronologies_ready)
             end = month_loop(st, settings, lists, test, point, climate, attempt, months, pass);
         } catch (const PointAbandoned &why) {
-          abandon_not_finite(in_progress, start, why);
+          abandon_not_finite(in_progress, output, why);
         }
         if (end == MonthsEnd::no_pass)
-          again = retry_wider(in_progress, start);
+          again = retry_wider(in_progress, output);
       }
       end_of_point(k, st, test, point, powers);
     }

@@ -80,11 +80,6 @@ struct SpliceState {
   float depth_max = -999.0f; // largest pass-1 CRNS, taken while the decadal files are written
   MonthlyTables monthly;
 
-  // ---- of the radius attempt -------------------------------------------------------
-  // Names of the per-grid-point tables written since the attempt began, removed when its
-  // results are dropped.
-  std::vector<std::string> point_files;
-
   // Scratch.
   Mat<float> work;
   Vec<float> spliced, smooth, block;

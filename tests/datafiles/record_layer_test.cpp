@@ -729,23 +729,31 @@ TEST(RecordFiles, CutBackToAMark) {
   EXPECT_EQ(read_file(implicit), "");
 }
 
-// A checkpoint takes back everything written since it began, to whichever units, and only
-// that: records of a unit written before and during it, a unit written only during it, a
-// file created during it by name or implicitly (removed), a unit not written (untouched);
-// the console keeps its lines. Records written after the take-back are kept; an outer
-// checkpoint takes back what an inner one kept.
+// A checkpoint takes back everything written since it began, to whichever units and files,
+// and only that: records of a file written before and during it (also of one closed since),
+// a unit written only during it, the files created during it by name or implicitly (removed
+// once closed, both files of a unit that went on from one to another among them; emptied
+// while their unit still holds them, which goes on writing in them), a unit not written
+// (untouched); the console keeps its lines, and so does a unit the take-back is told to keep.
+// Records written after the take-back are kept; an outer checkpoint takes back what an inner
+// one kept.
 TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
   ConsoleCapture con;
   ScratchDir dir;
   const std::string before = dir.file("before.txt"), quiet = dir.file("quiet.txt"),
                     idle = dir.file("idle.txt"), named = dir.file("named.txt"),
-                    implicit = dir.file("implicit.txt");
+                    implicit = dir.file("implicit.txt"), closed = dir.file("closed.txt"),
+                    first = dir.file("first.txt"), second = dir.file("second.txt"),
+                    kept = dir.file("kept.txt");
   rl::set_implicit_name(53, implicit);
   ASSERT_TRUE(rl::open(50, before, rl::Status::unknown));
   ASSERT_TRUE(rl::open(51, quiet, rl::Status::unknown));
   ASSERT_TRUE(rl::open(54, idle, rl::Status::unknown));
+  ASSERT_TRUE(rl::open(55, closed, rl::Status::unknown));
+  ASSERT_TRUE(rl::open(57, kept, rl::Status::unknown));
   rl::write(50, "(a)", "kept");
   rl::write(54, "(a)", "idle");
+  rl::write(55, "(a)", "old");
   {
     rl::Checkpoint outer;
     rl::write(50, "(a)", "outer");
@@ -756,19 +764,32 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
       ASSERT_TRUE(rl::open(52, named, rl::Status::unknown));
       rl::write(52, "(a)", "three");
       rl::write(53, "(a)", "four");
+      rl::write(55, "(a)", "gone");
+      rl::close(55);
+      for (const std::string &table : {first, second}) {
+        ASSERT_TRUE(rl::open(56, table, rl::Status::unknown));
+        rl::write(56, "(a)", "table");
+        rl::close(56);
+      }
+      rl::write(57, "(a)", "stays");
       rl::write(rl::console_out, "(a)", "said");
-      inner.take_back();
-      EXPECT_FALSE(rl::is_open(52));
-      EXPECT_FALSE(rl::is_open(53));
-      EXPECT_FALSE(fs::exists(named));
-      EXPECT_FALSE(fs::exists(implicit));
+      inner.take_back({57});
+      for (const std::string &gone : {first, second})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+      EXPECT_EQ(read_file(closed), "old\r\n");
+      for (int unit : {52, 53})
+        EXPECT_TRUE(rl::is_open(unit)) << unit;
       rl::write(50, "(a)", "after");
       rl::write(51, "(a)", "again");
+      rl::write(53, "(a)", "more");
     }
-    rl::mark(50); // flushes the units
-    rl::mark(51);
+    for (int unit : {50, 51, 52, 53, 57})
+      rl::mark(unit); // flushes the units
     EXPECT_EQ(read_file(before), "kept\r\nouter\r\nafter\r\n");
     EXPECT_EQ(read_file(quiet), "again\r\n");
+    EXPECT_EQ(read_file(named), "");
+    EXPECT_EQ(read_file(implicit), "more\r\n");
+    EXPECT_EQ(read_file(kept), "stays\r\n");
     outer.take_back();
   }
   rl::write(50, "(a)", "last");
@@ -776,6 +797,9 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
   EXPECT_EQ(read_file(before), "kept\r\nlast\r\n");
   EXPECT_EQ(read_file(quiet), "");
   EXPECT_EQ(read_file(idle), "idle\r\n");
+  EXPECT_EQ(read_file(named), "");
+  EXPECT_EQ(read_file(implicit), "");
+  EXPECT_EQ(read_file(kept), "");
   EXPECT_EQ(con.text(), "said\n");
 }
 

@@ -308,6 +308,35 @@ TEST(MonthlyTablesRun, AbandonedPointLeavesOnlyMissingCodes) {
     if (l.rfind(" Grid point:", 0) == 0)
       ++limit_blocks[std::stoi(l.substr(12))];
   EXPECT_EQ(limit_blocks, (std::map<int, int>{{1, 12}, {3, 12}}));
+  // Nor does any other result file the January of its attempts wrote in hold a line of the
+  // point (its coordinates or number, as each file writes them), where its neighbours have.
+  const struct {
+    const char *stem;
+    const char *neighbour, *point;
+  } files[] = {{"tr_used.txt", "   40.00  -105.00", "   40.50  -105.50"},
+               {"mod1_stat.txt", " 40.00 -105.00", " 40.50 -105.50"},
+               {"mod2_stat.txt", " 40.00 -105.00", " 40.50 -105.50"},
+               {"dec_crns.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_core.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_crsq.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_cvre.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_vrsq.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_vre.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_vce.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_rmse.txt", "GRID POINT #    1", "GRID POINT #    2"},
+               {"dec_recs.txt", "GRID POINT #    1", "GRID POINT #    2"}};
+  for (const auto &f : files) {
+    const std::string text = read_file(dir / (pre + f.stem));
+    EXPECT_NE(text.find(f.neighbour), std::string::npos) << f.stem;
+    EXPECT_EQ(text.find(f.point), std::string::npos) << f.stem;
+  }
+  // The listing keeps the record of every attempt: its January model and its call for a
+  // wider radius, as the console gave it.
+  const std::string listing = read_file(dir / (pre + "out.txt"));
+  const int retries = vok::test::count_of(r.out, "SO ENLARGE SEARCH RADIUS");
+  EXPECT_GT(retries, 0);
+  EXPECT_EQ(vok::test::count_of(listing, "SO ENLARGE SEARCH RADIUS"), retries);
+  EXPECT_EQ(vok::test::count_of(listing, "==> JAN  MODEL    1"), retries + 3);
 }
 
 } // namespace
