@@ -485,7 +485,8 @@ TEST_F(ClimateFile, BlankYearFields) {
            " > Every year line holds the year and twelve values under the format *. Fix it!\n"},
       {"inside the first block", fmt,
        "GP1\n" + year(1901) + no_year(year(1902)) + year(1903) + "GP2\n" + year(1901), 0,
-       head + " > The first block ends at line 3, after the year 1901: its year field is blank:\n " +
+       head +
+           " > The first block ends at line 3, after the year 1901: its year field is blank:\n " +
            no_year(year(1902)) +
            " > It is not the title of a next block either: line 4 after it is not a year line of "
            "1901, the first year. Fix it!\n"},

@@ -388,14 +388,14 @@ TEST(TableWriters, DecadalFileFirstYearField) {
     last_years(1) = c.last;
     headers(1) = 1;
     Vec<std::string> texts(1);
-    texts(1) = rl::fixlen(std::string("NM    XYZ987   PIPO") + "  " + c.years +
-                              "   35 10   106 20   SECOND",
-                          90);
+    texts(1) = rl::fixlen(
+        std::string("NM    XYZ987   PIPO") + "  " + c.years + "   35 10   106 20   SECOND", 90);
     const vok::DecadalFileArgs dec{first_years, last_years, headers, counts, texts, "RED"};
     const auto got = unit_records(30, [&] { vok::wrrecon2(x, 1, c.first, 1, 2, 30, &dec); });
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].substr(21, 11), c.shown);
-    EXPECT_EQ(got[0].substr(0, 21) + got[0].substr(32), texts(1).substr(0, 21) + texts(1).substr(32));
+    EXPECT_EQ(got[0].substr(0, 21) + got[0].substr(32),
+              texts(1).substr(0, 21) + texts(1).substr(32));
   }
 }
 
