@@ -608,7 +608,9 @@ void rddecd(Vec<float> &x, Vec<int> &cnt, int &n, int &first, int nser, std::str
       items.emplace_back(&vals[j]);
       items.emplace_back(&cts[j]);
     }
-    if (!r.ok() || !rl::iread_items(rec, "(a6,i4,10(f4.3,i3))", items).ok())
+    std::vector<rl::FieldState> states;
+    if (!r.ok() || !rl::iread_fields_items(rec, "(a6,i4,10(f4.3,i3))", items, states).ok() ||
+        states[1] == rl::FieldState::blank)
       stop("*** ERROR READING TREE-RING DATA ***");
 
     int slot = 1;
@@ -626,6 +628,10 @@ void rddecd(Vec<float> &x, Vec<int> &cnt, int &n, int &first, int nser, std::str
       expect += 10;
     }
     for (int s = slot; s <= 10; ++s) {
+      // A value field inside the series must hold a number: blank or of signs and points
+      // only, it would read as 0. (Blank sample counts read as 0.)
+      if (states[static_cast<std::size_t>(2 * s)] != rl::FieldState::filled)
+        stop("*** ERROR READING TREE-RING DATA ***");
       float value = vals[static_cast<std::size_t>(s - 1)];
       if (value >= 9.99f) {
         n = static_cast<int>(v.size());

@@ -99,7 +99,9 @@ void dataw(std::string_view title, const Vec<float> &x, int n, int first, int iu
 // series.
 //  x, cnt, n, first, id  out (x and cnt resized to n; id 6 characters).
 //  nser, text  only for the messages.
-// Failure: an unreadable line, a change of id or a decade out of sequence writes its
+// Failure: an unreadable line (also one whose year field is blank, or a value field inside
+// the series that is blank or holds a sign or a point but no digit, which would read as 0),
+// a change of id or a decade out of sequence writes its
 // "*** ... ***" message with the previous and the offending line, an end of file inside
 // the series "*** END-OF-FILE READING TREE RINGS ***"; each then pauses and ends the run
 // (RunEnd validation). An end of file before any line returns n = 0. A series longer than

@@ -95,6 +95,7 @@ struct Decoded {
   rl::FieldState state = rl::FieldState::filled; // how that field stands
   bool listed = false;                           // read list-directed
   bool slash = false; // a "/" ended the values: in the line (listed) or in the format
+  bool no_year = false; // the year field is blank (list-directed: a null value): it reads as 0
   bool unfilled() const { return month != 0 || slash; }
 };
 
@@ -116,6 +117,7 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
   // whose "/" comes before the year has none.
   d.read = (r.ok() && !(r.slash && states[0] != rl::FieldState::filled)) ||
            (r.eof() && r.assigned >= 1 && states[0] == rl::FieldState::filled);
+  d.no_year = d.read && states[0] == rl::FieldState::blank;
   for (int j = 1; d.read && j <= 12 && d.month == 0; ++j)
     if (states[static_cast<std::size_t>(j)] != rl::FieldState::filled) {
       d.month = j;
@@ -179,7 +181,7 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
 }
 
 // Why the count of the first block ended at a line.
-enum class CountEnd { unreadable, out_of_order, blank };
+enum class CountEnd { unreadable, out_of_order, no_year, blank };
 
 // The line `end_no` (`end_text`) ended the count of the first block, but the line after
 // it (`next_no`; 0: the file ends there) does not start a next block: the first block is
@@ -204,6 +206,10 @@ enum class CountEnd { unreadable, out_of_order, blank };
   case CountEnd::out_of_order:
     rl::write(rl::console_out, head + "its year ',a,' is out of order:'/1x,a)", file_of(unit),
               std::to_string(end_no), after, std::to_string(year), shown);
+    break;
+  case CountEnd::no_year:
+    rl::write(rl::console_out, head + "its year field is blank:'/1x,a)", file_of(unit),
+              std::to_string(end_no), after, shown);
     break;
   case CountEnd::blank:
     rl::write(rl::console_out, head + "the line is blank.')", file_of(unit), std::to_string(end_no),
@@ -240,7 +246,7 @@ enum class CountEnd { unreadable, out_of_order, blank };
 // named as such. A line of the next year that does not fill every value field (cut short,
 // a field left blank or holding no digit) is the next block's title when a year line of the
 // first year follows it, and otherwise a damaged year line.
-// Fails: end of file at the title (fatal exit); a first year outside -9999..9999, a blank
+// Fails: end of file at the title (fatal exit); a first year blank or outside -9999..9999, a blank
 // line inside the block, a block cut short or a year line that does not fill its value
 // fields (validation stop); more than ld year lines (limit exit).
 void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
@@ -304,6 +310,21 @@ void rdclfl(int /*point*/, Mat<float> &count, int &nyears, int &firstyear, int &
       // One blank line followed by the first year line is a blank title of the next block.
       if (blanks > 1 || !holds_first_year())
         cut_short(unit, format, CountEnd::blank, blank, "", 0, nyears, firstyear, blank + 1);
+      break;
+    }
+    if (d.no_year) {
+      // A year line without its year would read as the year 0.
+      if (nyears == 0) {
+        rl::write(rl::console_out,
+                  "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a/1x,'> Line ',a,', the first year line, "
+                  "has a blank year field:'/1x,a/1x,'> Every year line holds the year and twelve "
+                  "values under the format ',a,'. Fix it!')",
+                  file_of(unit), std::to_string(line_no),
+                  std::string_view(text).substr(0, static_cast<std::size_t>(rl::len_trim(text))),
+                  format.substr(0, static_cast<std::size_t>(rl::len_trim(format))));
+        throw RunEnd(EndKind::validation);
+      }
+      ended = CountEnd::no_year; // the next block's title, or a damaged year line
       break;
     }
     if (nyears == 0 && (year < -9999 || year > 9999)) {
@@ -394,11 +415,16 @@ void rdclgp(int point, Mat<float> &block, float /*lat*/, float /*lon*/, int nyea
       throw RunEnd(EndKind::fatal);
     }
     const long long due = static_cast<long long>(firstyear) + i - 1;
-    if (firstyear != any_years && year != due) {
+    if (firstyear != any_years && (year != due || d.no_year)) {
       rl::write(rl::console_out, "(/1x,'ERROR IN CLIMATE FIELD FILE: ',a)", file_of(unit));
       if (rl::len_trim(line) == 0)
         rl::write(rl::console_out,
                   "(1x,'> Grid point ',a,': line ',a,' is blank where the year ',a,' is due.')",
+                  std::to_string(point), file_line(i), std::to_string(due));
+      else if (d.no_year)
+        rl::write(rl::console_out,
+                  "(1x,'> Grid point ',a,': line ',a,' has a blank year field where the year ',a,"
+                  "' is due.')",
                   std::to_string(point), file_line(i), std::to_string(due));
       else
         rl::write(rl::console_out,

@@ -24,9 +24,11 @@ namespace vok {
 // fields are not all filled (one beyond the end of the line, wholly blank, or holding a
 // sign or a point but no digit) ends the count the same way, and when it is not the next
 // block's title the run stops naming its line, year and month; a format that reads fewer
-// than twelve values stops the run at the first year line. `point` is not used. End of
-// file at the title: message and fatal exit; a first year outside -9999..9999, a blank
-// line inside the block, a block cut short, a value field not filled or a format that
+// than twelve values stops the run at the first year line. A year field that is blank
+// (list-directed: a null value) would read as the year 0: on the first year line it stops
+// the run, later it ends the count as a year out of order does. `point` is not used. End
+// of file at the title: message and fatal exit; a first year blank or outside -9999..9999,
+// a blank line inside the block, a block cut short, a value field not filled or a format that
 // reads fewer than twelve values: message and validation stop; more than ld year lines:
 // message and limit exit.
 void rdclfl(int point, Mat<float> &count, int &nyears, int &firstyear, int &lastyear, int unit,
@@ -39,7 +41,8 @@ inline constexpr int any_years = -2147483647 - 1;
 // (100 characters) and nyears year lines, whose twelve values go to rows 1..nyears,
 // columns 1..12 of `block` (sized ld x 13 when smaller; column 13 and later rows are left
 // as they were). Leaves the unit at the next block's title. lat and lon are not used.
-// Unless `firstyear` is any_years, year line i must hold the year firstyear + i - 1.
+// Unless `firstyear` is any_years, year line i must hold the year firstyear + i - 1 (a
+// blank year field, which reads as 0, does not).
 // Messages name the block's lines in the file as block `point` of nyears + 1 lines.
 // The end of the file or a line that does not read under `format`: message naming the
 // grid point and the line, and fatal exit; a year out of order, a value field that lies

@@ -74,9 +74,11 @@ float round_count(float v) {
 }
 
 // Mode 2: each column l as a chronology in the decadal index format, under the header
-// text of its header number with the working years written into columns 23-26 and 29-32
-// when the text shows another first year. The text is changed in a copy only. Rows
-// outside the table are left out.
+// text of its header number with the working years written into columns 22-26 and 29-32
+// when the text shows another first year. The first year is read and written over the
+// columns 22-26 the header list reads it from, so that a year written from column 22 is
+// neither misread nor left with a digit before the new one. The text is changed in a copy
+// only. Rows outside the table are left out.
 void write_decadal(const Mat<float> &x, int ncol, int first, int nyrs, int iu,
                    const DecadalFileArgs &dec) {
   for (int l = 1; l <= ncol; ++l) {
@@ -85,9 +87,9 @@ void write_decadal(const Mat<float> &x, int ncol, int first, int nyrs, int iu,
     const int wlast = dec.last_years(h);
     std::string text = rl::fixlen(dec.texts(h), 90);
     int shown = 0;
-    rl::ReadResult r = rl::iread(std::string_view(text).substr(22, 4), "(i4)", &shown);
+    rl::ReadResult r = rl::iread(std::string_view(text).substr(21, 5), "(i5)", &shown);
     if (!r.ok() || shown != wfirst) {
-      text.replace(22, 4, rl::iwrite(4, "(i4)", wfirst));
+      text.replace(21, 5, rl::iwrite(5, "(i5)", wfirst));
       text.replace(28, 4, rl::iwrite(4, "(i4)", wlast));
     }
     rl::write(iu, "(a)", text);

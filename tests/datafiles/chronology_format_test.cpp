@@ -571,8 +571,10 @@ TEST(Compact, WriterKeepsNegativeValuesAndLongSeries) {
 
 TEST(Rddecd, ReadsAStrictSeries) {
   ScratchDir dir;
-  write_text(dir.file("s.crn"), "AB123419231000  11100  21200  31300  41400  51500  61600  7\n"
-                                "AB12341930 900  8 800  99990  0\n");
+  // 1923 takes slot 4: the slots before it are not read.
+  write_text(dir.file("s.crn"),
+             "AB123419239990  09990  09990  01300  41400  51500  61600  71700  81800  91900  9\n"
+             "AB12341930 900  8 800  99990  0\n");
   ASSERT_TRUE(rl::open(kUnit, dir.file("s.crn"), rl::Status::old));
   Vec<float> x;
   Vec<int> cnt;
@@ -589,7 +591,8 @@ TEST(Rddecd, ReadsAStrictSeries) {
 
 TEST(Rddecd, FaultsStopTheRunWithTheirMessage) {
   ScratchDir dir;
-  const std::string l1 = "AB123419231000  11100  21200  31300  41400  51500  61600  7";
+  const std::string l1 =
+      "AB123419239990  09990  09990  01300  41400  51500  61600  71700  81800  91900  9";
   struct Case {
     const char *what;
     std::string second;
@@ -599,6 +602,14 @@ TEST(Rddecd, FaultsStopTheRunWithTheirMessage) {
       {"decade out of sequence", "AB12341940 900  89990  0",
        "*** TREE-RING DECADE SEQUENCE ERROR ***"},
       {"unreadable line", "AB12341930 9x0  89990  0", "*** ERROR READING TREE-RING DATA ***"},
+      // Fields that would read as 0: a value inside the series that is blank or holds a
+      // sign or a point only, and a blank year.
+      {"a blank value", "AB12341930 900  8     99990  0", "*** ERROR READING TREE-RING DATA ***"},
+      {"a value of a sign", "AB12341930 900  8   -  99990  0",
+       "*** ERROR READING TREE-RING DATA ***"},
+      {"a value of a point", "AB12341930   .  8 800  99990  0",
+       "*** ERROR READING TREE-RING DATA ***"},
+      {"a blank year", "AB1234     900  8 800  99990  0", "*** ERROR READING TREE-RING DATA ***"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -452,6 +452,76 @@ TEST_F(ClimateFile, ListDirectedSlashBeforeTheYear) {
       "before the year.\n");
 }
 
+// A year field left blank (list-directed: a null year) would read as the year 0: the first
+// year line of the file stops the run, a later one is named where the count or the block
+// meets it. A block of one year line shows it best: read as year 0, every block agrees.
+TEST_F(ClimateFile, BlankYearFields) {
+  const auto year = [](int y, const std::string &values = "") { return year_line(y, values); };
+  const auto no_year = [](const std::string &l) { return "     " + l.substr(5); };
+  const std::string head = "\n ERROR IN CLIMATE FIELD FILE: f.txt\n";
+  const std::string rule =
+      " > Every year line holds the year and twelve values under the format (1x,i4,12f7.2). Fix "
+      "it!\n";
+  const std::string listed = " 1 2 3 4 5 6 7 8 9 10 11 12\n";
+  struct Case {
+    const char *what;
+    std::string format;
+    std::string text;
+    int blocks; // blocks read by rdclgp after the count
+    std::string message;
+    vok::EndKind kind = vok::EndKind::validation;
+  } cases[] = {
+      {"blocks of one year line, each year blank", fmt,
+       "GP1\n" + no_year(year(1901)) + "GP2\n" + no_year(year(1901)), 2,
+       head + " > Line 2, the first year line, has a blank year field:\n " +
+           no_year(year(1901)).substr(0, 89) + "\n" + rule},
+      {"the first year line", fmt,
+       "GP1\n" + no_year(year(1901)) + year(1902) + year(1903) + "GP2\n" + year(1901), 0,
+       head + " > Line 2, the first year line, has a blank year field:\n " +
+           no_year(year(1901)).substr(0, 89) + "\n" + rule},
+      {"list-directed, a null first year", "*",
+       "GP1\n," + listed + "1902" + listed + "GP2\n," + listed + "1902" + listed, 0,
+       head + " > Line 2, the first year line, has a blank year field:\n ," + listed +
+           " > Every year line holds the year and twelve values under the format *. Fix it!\n"},
+      {"inside the first block", fmt,
+       "GP1\n" + year(1901) + no_year(year(1902)) + year(1903) + "GP2\n" + year(1901), 0,
+       head +
+           " > The first block ends at line 3, after the year 1901: its year field is blank:\n " +
+           no_year(year(1902)) +
+           " > It is not the title of a next block either: line 4 after it is not a year line of "
+           "1901, the first year. Fix it!\n"},
+      {"inside block 2", fmt,
+       "GP1\n" + year(1901) + year(1902) + "GP2\n" + year(1901) + no_year(year(1902)), 2,
+       head + " > Grid point 2: line 6 has a blank year field where the year 1902 is due.\n" +
+           " > Every block holds a title line and the years 1901 to 1902 in order, as the first "
+           "block does. Fix it!\n"},
+      {"list-directed, a null year inside block 2", "*",
+       "GP1\n1901" + listed + "1902" + listed + "GP2\n1901" + listed + "," + listed, 2,
+       head + " > Grid point 2: line 6 has a blank year field where the year 1902 is due.\n" +
+           " > Every block holds a title line and the years 1901 to 1902 in order, as the first "
+           "block does. Fix it!\n"},
+  };
+  vok::test::ScratchDir dir(vok::test::ScratchDir::enter);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vok::test::write_file(dir / "f.txt", c.text);
+    open("f.txt");
+    const std::size_t before = con_.text().size();
+    EXPECT_EQ(ends_with(c.kind,
+                        [&] {
+                          int n = 0, first = 0, last = 0;
+                          vok::rdclfl(1, count_, n, first, last, unit, mxp, title_, c.format);
+                          vok::rl::rewind(unit);
+                          for (int g = 1; g <= c.blocks; ++g)
+                            vok::rdclgp(g, block_, 0.0f, 0.0f, n, unit, mxp, title_, c.format,
+                                        first);
+                        })
+                  .substr(before),
+              c.message);
+    vok::rl::close(unit);
+  }
+}
+
 TEST_F(ClimateFile, BlankLines) {
   // A blank line where a year is due inside the first block is named.
   open(fixtures / "blank_years.txt");

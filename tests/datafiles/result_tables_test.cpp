@@ -362,4 +362,41 @@ TEST(TableWriters, DecadalFileMode) {
   EXPECT_EQ(got, expected);
 }
 
+// The header text's first year is the "i5" field of columns 22-26, as the header list reads
+// it: a year written from column 22 is the year shown, and the working year replaces the
+// whole field. (Columns 23-26 alone would read "1924 " as 924, and leave its "1" before the
+// working year; a five-character year would become asterisks.)
+TEST(TableWriters, DecadalFileFirstYearField) {
+  struct Case {
+    const char *what;
+    const char *years; // columns 22-32 of the header text
+    int first, last;   // working years
+    const char *shown; // columns 22-32 as written
+  } cases[] = {
+      {"written from column 22, the working year", "1924   1999", 1924, 1924, "1924   1999"},
+      {"written from column 22, another working year", "1900   1990", 1924, 1924, " 1924  1924"},
+      {"five characters", "-1640  -999", -1639, -999, "-1639  -999"},
+      {"guard: columns 23-26, the working year", " 1924  1999", 1924, 1924, " 1924  1999"},
+      {"guard: columns 23-26, another working year", " 1900  1990", 1924, 1924, " 1924  1924"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Mat<float> x(1, 1, 0.5f);
+    Mat<int> counts(1, 1, 3);
+    Vec<int> first_years(1), last_years(1), headers(1);
+    first_years(1) = c.first;
+    last_years(1) = c.last;
+    headers(1) = 1;
+    Vec<std::string> texts(1);
+    texts(1) = rl::fixlen(
+        std::string("NM    XYZ987   PIPO") + "  " + c.years + "   35 10   106 20   SECOND", 90);
+    const vok::DecadalFileArgs dec{first_years, last_years, headers, counts, texts, "RED"};
+    const auto got = unit_records(30, [&] { vok::wrrecon2(x, 1, c.first, 1, 2, 30, &dec); });
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].substr(21, 11), c.shown);
+    EXPECT_EQ(got[0].substr(0, 21) + got[0].substr(32),
+              texts(1).substr(0, 21) + texts(1).substr(32));
+  }
+}
+
 } // namespace
