@@ -4,13 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # VOK_JOBS caps the parallel jobs of the builds and of CTest (all cores unless set).
-jobs=${VOK_JOBS:-$(nproc 2>/dev/null || echo 2)}
-case $jobs in
-  '' | *[!0-9]* | 0*)
-    echo "VOK_JOBS must be a whole number of 1 or more, not '$jobs'" >&2
-    exit 2
-    ;;
-esac
+. scripts/jobs.sh
 bash scripts/setup.sh test
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_TESTS=ON
