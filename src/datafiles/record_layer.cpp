@@ -1180,12 +1180,25 @@ Checkpoint::~Checkpoint() {
 }
 
 void Checkpoint::take_back(std::initializer_list<int> keep) {
+  const auto kept = [&](int unit) {
+    return std::find(keep.begin(), keep.end(), unit) != keep.end();
+  };
   for (const Note &n : notes_) {
-    if (std::find(keep.begin(), keep.end(), n.unit) != keep.end())
+    if (kept(n.unit))
       continue;
     auto it = g_units.find(n.unit);
-    if (it != g_units.end() && it->second.name == n.name) {
-      cut_back(n.unit, std::max(n.at, 0L));
+    if (it == g_units.end() || it->second.name != n.name) {
+      // The unit has left the file: another unit opened on it since may go on writing it.
+      DirEntry entry;
+      it = entry_of(n.name, entry)
+               ? std::find_if(
+                     g_units.begin(), g_units.end(),
+                     [&](const auto &u) { return u.second.writable && u.second.entry == entry; })
+               : g_units.end();
+    }
+    if (it != g_units.end()) {
+      if (!kept(it->first))
+        cut_back(it->first, std::max(n.at, 0L));
       continue;
     }
     // A file no unit holds any more: removed when created since, else cut back under its
