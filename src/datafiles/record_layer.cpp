@@ -1158,8 +1158,10 @@ void cut_back(int unit, long at) {
 }
 
 // Notes in every open checkpoint that `unit` was written (`at`: where it stood) or created
-// (-1) under `name`. A file is noted once, at its first write or its creation; a creation
-// under a name already noted (the file replaced) makes the note a creation.
+// (-1) under `name`. A file is noted once, at its first write or its creation, and keeps the
+// lowest place written since: a write after the unit stepped back (a rewind, a backspace)
+// lowers it, and a creation under a name already noted (the file replaced) makes the note a
+// creation.
 void note_unit(int unit, const std::string &name, long at) {
   for (Checkpoint *c = g_checkpoint; c != nullptr; c = c->outer_) {
     auto n = std::find_if(c->notes_.begin(), c->notes_.end(), [&](const Checkpoint::Note &x) {
@@ -1167,8 +1169,8 @@ void note_unit(int unit, const std::string &name, long at) {
     });
     if (n == c->notes_.end())
       c->notes_.push_back({unit, at, name});
-    else if (at < 0)
-      n->at = -1;
+    else if (at < n->at)
+      n->at = at;
   }
 }
 

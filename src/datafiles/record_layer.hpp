@@ -191,9 +191,9 @@ void seek(int unit, long at);
 // notes afresh. take_back(keep) does
 // the same except for the units in `keep`, whose files keep what was written to them.
 // Destruction keeps what was written. Not restored: records that a write truncated (a unit
-// rewound or positioned back before writing), a unit written and then read since, and a file
-// replaced since by a new file of the same name. Checkpoints may nest; each ends (is
-// destroyed) before the one it was constructed in.
+// rewound or positioned back before writing; what it writes from there is taken back), a unit
+// written and then read since, and a file replaced since by a new file of the same name.
+// Checkpoints may nest; each ends (is destroyed) before the one it was constructed in.
 class Checkpoint {
 public:
   Checkpoint();

@@ -735,8 +735,10 @@ TEST(RecordFiles, CutBackToAMark) {
 // once closed, both files of a unit that went on from one to another among them; emptied
 // while their unit still holds them, which goes on writing in them, also when another unit
 // took the file over from the unit that created it), a unit not written (untouched); the
-// console keeps its lines, and so does a unit the take-back is told to keep. Records written
-// after the take-back are kept; an outer checkpoint takes back what an inner one kept.
+// console keeps its lines, and so does a unit the take-back is told to keep. A unit stepped
+// back and written over loses the records that write truncated, and keeps none it wrote.
+// Records written after the take-back are kept; an outer checkpoint takes back what an inner
+// one kept.
 TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
   ConsoleCapture con;
   ScratchDir dir;
@@ -744,13 +746,17 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
                     idle = dir.file("idle.txt"), named = dir.file("named.txt"),
                     implicit = dir.file("implicit.txt"), closed = dir.file("closed.txt"),
                     first = dir.file("first.txt"), second = dir.file("second.txt"),
-                    kept = dir.file("kept.txt"), handed = dir.file("handed.txt");
+                    kept = dir.file("kept.txt"), handed = dir.file("handed.txt"),
+                    stepped = dir.file("stepped.txt");
   rl::set_implicit_name(53, implicit);
   ASSERT_TRUE(rl::open(50, before, rl::Status::unknown));
   ASSERT_TRUE(rl::open(51, quiet, rl::Status::unknown));
   ASSERT_TRUE(rl::open(54, idle, rl::Status::unknown));
   ASSERT_TRUE(rl::open(55, closed, rl::Status::unknown));
   ASSERT_TRUE(rl::open(57, kept, rl::Status::unknown));
+  ASSERT_TRUE(rl::open(59, stepped, rl::Status::unknown));
+  rl::write(59, "(a)", "one");
+  rl::write(59, "(a)", "two");
   rl::write(50, "(a)", "kept");
   rl::write(54, "(a)", "idle");
   rl::write(55, "(a)", "old");
@@ -777,6 +783,10 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
       ASSERT_TRUE(rl::open(58, handed, rl::Status::unknown));
       rl::write(58, "(a)", "taken over");
       rl::write(57, "(a)", "stays");
+      rl::write(59, "(a)", "three");
+      rl::backspace(59);
+      rl::backspace(59);
+      rl::write(59, "(a)", "over");
       rl::write(rl::console_out, "(a)", "said");
       inner.take_back({57});
       for (const std::string &gone : {first, second})
@@ -789,8 +799,9 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
       rl::write(53, "(a)", "more");
       rl::write(58, "(a)", "goes on");
     }
-    for (int unit : {50, 51, 52, 53, 57, 58})
+    for (int unit : {50, 51, 52, 53, 57, 58, 59})
       rl::mark(unit); // flushes the units
+    EXPECT_EQ(read_file(stepped), "one\r\n");
     EXPECT_EQ(read_file(before), "kept\r\nouter\r\nafter\r\n");
     EXPECT_EQ(read_file(quiet), "again\r\n");
     EXPECT_EQ(read_file(named), "");
