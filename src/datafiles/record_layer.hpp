@@ -188,8 +188,8 @@ void seek(int unit, long at);
 // remains, whatever units and files it went to; a file created since is removed, or emptied
 // while a unit still holds it, the one that created it or another (the units stay connected
 // as they are: a unit opened since on a file the program goes on writing keeps it). It then
-// notes afresh. take_back(keep) does
-// the same except for the units in `keep`, whose files keep what was written to them.
+// notes afresh. take_back(keep) does the same except for the units in `keep`, whose files
+// keep what was written to them.
 // Destruction keeps what was written. Not restored: records that a write truncated (a unit
 // rewound or positioned back before writing; what it writes from there is taken back), a unit
 // written and then read since, and a file replaced since by a new file of the same name.
