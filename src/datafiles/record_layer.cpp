@@ -1158,8 +1158,10 @@ void cut_back(int unit, long at) {
 }
 
 // Notes in every open checkpoint that `unit` was written (`at`: where it stood) or created
-// (-1) under `name`. A file is noted once, at its first write or its creation; a creation
-// under a name already noted (the file replaced) makes the note a creation.
+// (-1) under `name`. A file is noted once, at its first write or its creation, and keeps the
+// lowest place written since: a write after the unit stepped back (a rewind, a backspace)
+// lowers it, and a creation under a name already noted (the file replaced) makes the note a
+// creation.
 void note_unit(int unit, const std::string &name, long at) {
   for (Checkpoint *c = g_checkpoint; c != nullptr; c = c->outer_) {
     auto n = std::find_if(c->notes_.begin(), c->notes_.end(), [&](const Checkpoint::Note &x) {
@@ -1167,8 +1169,8 @@ void note_unit(int unit, const std::string &name, long at) {
     });
     if (n == c->notes_.end())
       c->notes_.push_back({unit, at, name});
-    else if (at < 0)
-      n->at = -1;
+    else if (at < n->at)
+      n->at = at;
   }
 }
 
@@ -1180,12 +1182,25 @@ Checkpoint::~Checkpoint() {
 }
 
 void Checkpoint::take_back(std::initializer_list<int> keep) {
+  const auto kept = [&](int unit) {
+    return std::find(keep.begin(), keep.end(), unit) != keep.end();
+  };
   for (const Note &n : notes_) {
-    if (std::find(keep.begin(), keep.end(), n.unit) != keep.end())
+    if (kept(n.unit))
       continue;
     auto it = g_units.find(n.unit);
-    if (it != g_units.end() && it->second.name == n.name) {
-      cut_back(n.unit, std::max(n.at, 0L));
+    if (it == g_units.end() || it->second.name != n.name) {
+      // The unit has left the file: another unit opened on it since may go on writing it.
+      DirEntry entry;
+      it = entry_of(n.name, entry)
+               ? std::find_if(
+                     g_units.begin(), g_units.end(),
+                     [&](const auto &u) { return u.second.writable && u.second.entry == entry; })
+               : g_units.end();
+    }
+    if (it != g_units.end()) {
+      if (!kept(it->first))
+        cut_back(it->first, std::max(n.at, 0L));
       continue;
     }
     // A file no unit holds any more: removed when created since, else cut back under its

@@ -186,13 +186,14 @@ void seek(int unit, long at);
 // result file created since, by name or implicitly, is noted as such, whichever unit it was
 // on. take_back() cuts every noted file back to where it stood, so that nothing written since
 // remains, whatever units and files it went to; a file created since is removed, or emptied
-// while a unit still holds it (the units stay connected as they are: a unit opened since on
-// a file the program goes on writing keeps it). It then notes afresh. take_back(keep) does
-// the same except for the units in `keep`, whose files keep what was written to them.
+// while a unit still holds it, the one that created it or another (the units stay connected
+// as they are: a unit opened since on a file the program goes on writing keeps it). It then
+// notes afresh. take_back(keep) does the same except for the units in `keep`, whose files
+// keep what was written to them.
 // Destruction keeps what was written. Not restored: records that a write truncated (a unit
-// rewound or positioned back before writing), a unit written and then read since, and a file
-// replaced since by a new file of the same name. Checkpoints may nest; each ends (is
-// destroyed) before the one it was constructed in.
+// rewound or positioned back before writing; what it writes from there is taken back), a unit
+// written and then read since, and a file replaced since by a new file of the same name.
+// Checkpoints may nest; each ends (is destroyed) before the one it was constructed in.
 class Checkpoint {
 public:
   Checkpoint();

@@ -733,8 +733,10 @@ TEST(RecordFiles, CutBackToAMark) {
 // and only that: records of a file written before and during it (also of one closed since),
 // a unit written only during it, the files created during it by name or implicitly (removed
 // once closed, both files of a unit that went on from one to another among them; emptied
-// while their unit still holds them, which goes on writing in them), a unit not written
-// (untouched); the console keeps its lines, and so does a unit the take-back is told to keep.
+// while their unit still holds them, which goes on writing in them, also when another unit
+// took the file over from the unit that created it), a unit not written (untouched); the
+// console keeps its lines, and so does a unit the take-back is told to keep. A unit stepped
+// back and written over loses the records that write truncated, and keeps none it wrote.
 // Records written after the take-back are kept; an outer checkpoint takes back what an inner
 // one kept.
 TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
@@ -744,13 +746,17 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
                     idle = dir.file("idle.txt"), named = dir.file("named.txt"),
                     implicit = dir.file("implicit.txt"), closed = dir.file("closed.txt"),
                     first = dir.file("first.txt"), second = dir.file("second.txt"),
-                    kept = dir.file("kept.txt");
+                    kept = dir.file("kept.txt"), handed = dir.file("handed.txt"),
+                    stepped = dir.file("stepped.txt");
   rl::set_implicit_name(53, implicit);
   ASSERT_TRUE(rl::open(50, before, rl::Status::unknown));
   ASSERT_TRUE(rl::open(51, quiet, rl::Status::unknown));
   ASSERT_TRUE(rl::open(54, idle, rl::Status::unknown));
   ASSERT_TRUE(rl::open(55, closed, rl::Status::unknown));
   ASSERT_TRUE(rl::open(57, kept, rl::Status::unknown));
+  ASSERT_TRUE(rl::open(59, stepped, rl::Status::unknown));
+  rl::write(59, "(a)", "one");
+  rl::write(59, "(a)", "two");
   rl::write(50, "(a)", "kept");
   rl::write(54, "(a)", "idle");
   rl::write(55, "(a)", "old");
@@ -771,7 +777,16 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
         rl::write(56, "(a)", "table");
         rl::close(56);
       }
+      ASSERT_TRUE(rl::open(56, handed, rl::Status::unknown));
+      rl::write(56, "(a)", "made");
+      rl::close(56);
+      ASSERT_TRUE(rl::open(58, handed, rl::Status::unknown));
+      rl::write(58, "(a)", "taken over");
       rl::write(57, "(a)", "stays");
+      rl::write(59, "(a)", "three");
+      rl::backspace(59);
+      rl::backspace(59);
+      rl::write(59, "(a)", "over");
       rl::write(rl::console_out, "(a)", "said");
       inner.take_back({57});
       for (const std::string &gone : {first, second})
@@ -782,14 +797,17 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
       rl::write(50, "(a)", "after");
       rl::write(51, "(a)", "again");
       rl::write(53, "(a)", "more");
+      rl::write(58, "(a)", "goes on");
     }
-    for (int unit : {50, 51, 52, 53, 57})
+    for (int unit : {50, 51, 52, 53, 57, 58, 59})
       rl::mark(unit); // flushes the units
+    EXPECT_EQ(read_file(stepped), "one\r\n");
     EXPECT_EQ(read_file(before), "kept\r\nouter\r\nafter\r\n");
     EXPECT_EQ(read_file(quiet), "again\r\n");
     EXPECT_EQ(read_file(named), "");
     EXPECT_EQ(read_file(implicit), "more\r\n");
     EXPECT_EQ(read_file(kept), "stays\r\n");
+    EXPECT_EQ(read_file(handed), "goes on\r\n");
     outer.take_back();
   }
   rl::write(50, "(a)", "last");
@@ -800,6 +818,8 @@ TEST(RecordFiles, CheckpointTakesBackEveryUnitWrittenSince) {
   EXPECT_EQ(read_file(named), "");
   EXPECT_EQ(read_file(implicit), "");
   EXPECT_EQ(read_file(kept), "");
+  EXPECT_TRUE(fs::exists(handed));
+  EXPECT_EQ(read_file(handed), "");
   EXPECT_EQ(con.text(), "said\n");
 }
 
