@@ -148,13 +148,16 @@ void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spa
 
 namespace {
 
+// The six number fields, with the columns their numbers are written in. The latitude
+// fields and the longitude minutes are read one column wider on the left, a column the
+// spacing test has already found blank.
 struct NumberField {
   std::string_view name;
   int first, last; // columns
 };
 constexpr NumberField number_fields[6] = {
-    {"first year", 22, 26},       {"last year", 29, 32},         {"latitude degrees", 34, 37},
-    {"latitude minutes", 38, 40}, {"longitude degrees", 43, 46}, {"longitude minutes", 47, 49},
+    {"first year", 22, 26},       {"last year", 29, 32},         {"latitude degrees", 35, 37},
+    {"latitude minutes", 39, 40}, {"longitude degrees", 43, 46}, {"longitude minutes", 48, 49},
 };
 
 } // namespace

@@ -122,14 +122,14 @@ TEST(Hdrchk, FieldWithoutADigitIsNamed) {
     std::string named;
   } cases[] = {
       {"latitude degrees", "PK    CHP1JU   JUEX   1640  1993    - 20    74 02   CHAPROT", 1,
-       " > The latitude degrees field (columns 34-37) holds a sign or a point but no digit. Fix "
+       " > The latitude degrees field (columns 35-37) holds a sign or a point but no digit. Fix "
        "it!\n"},
       {"longitude minutes of an indented line",
        "PK    CHP1JU   JUEX   1640  1993   36 20    74  .   CHAPROT", 9,
-       " > The longitude minutes field (columns 55-57) holds a sign or a point but no digit. Fix "
+       " > The longitude minutes field (columns 56-57) holds a sign or a point but no digit. Fix "
        "it!\n"},
       {"blank latitude minutes", "PK    CHP1JU   JUEX   1640  1993   36       74 02   CHAPROT", 1,
-       " > The latitude minutes field (columns 38-40) is blank. Fix it!\n"},
+       " > The latitude minutes field (columns 39-40) is blank. Fix it!\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

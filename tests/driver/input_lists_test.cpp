@@ -391,15 +391,15 @@ TEST_F(Lists, HeaderFaults) {
            "CO    CO023    PSME   1176  1963   37 12    -. 30   c\n" +
            "CO    CO024    PSME   1176  1963   37 12  -108      d\n",
        {" Header line number      1: CO    CO021    PSME   1176  1963    - 12  -108 30   a",
-        " > The latitude degrees field (columns 34-37) holds a sign or a point but no digit. "
+        " > The latitude degrees field (columns 35-37) holds a sign or a point but no digit. "
         "Fix it!\n",
         " Header line number      3: CO    CO022    PSME   1176  1963   37  .  -108 30   b",
-        " > The latitude minutes field (columns 46-48) holds a sign or a point but no digit. "
+        " > The latitude minutes field (columns 47-48) holds a sign or a point but no digit. "
         "Fix it!\n",
         " > The longitude degrees field (columns 43-46) holds a sign or a point but no digit. "
         "Fix it!\n",
         " Header line number      6: CO    CO024    PSME   1176  1963   37 12  -108      d",
-        " > The longitude minutes field (columns 47-49) is blank. Fix it!\n"
+        " > The longitude minutes field (columns 48-49) is blank. Fix it!\n"
         " Number of tree-ring header formats checked      ==>    6\n"
         "\n > Tree-ring header line errors have been encountered. Fix them both in the header "
         "file\n"
