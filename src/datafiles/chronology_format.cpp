@@ -77,11 +77,6 @@ float to_float(double d) {
   throw RunEnd(EndKind::limit, "tree-ring series longer than mxy");
 }
 
-// A text without its trailing blanks.
-std::string trimmed(std::string_view s) {
-  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
-}
-
 // Line number of the record that starts at byte `at` of the file on unit iu, the records
 // counted as the record layer reads them. The unit is left where it stood.
 long line_at(int iu, long at) {
@@ -113,11 +108,11 @@ long line_at(int iu, long at) {
                           : state == rl::FieldState::no_digit
                               ? "holds a sign or a point but no digit"
                               : "lies beyond the end of the line";
-  const std::string series = rl::len_trim(id) == 0 ? "with a blank id" : trimmed(id);
+  const std::string series = rl::len_trim(id) == 0 ? "with a blank id" : rl::trim_name(id);
   rl::write(rl::console_out,
             "(/1x,'ERROR IN CHRONOLOGY FILE: ',a/1x,'> Line ',a,' (series ',a,', year ',a,"
             "'): the ',a,' ',a,'.'/1x,'> ',a,' Fix it!')",
-            trimmed(name), std::to_string(line), series, std::to_string(year), field, why, rule);
+            rl::trim_name(name), std::to_string(line), series, std::to_string(year), field, why, rule);
   throw RunEnd(EndKind::validation, "chronology value field without a number");
 }
 
@@ -455,7 +450,7 @@ void datar(std::string &title, int &n, Vec<float> &x, int &first, int iu, int mx
                 "(/1x,'ERROR IN CHRONOLOGY FILE: ',a/1x,'> Line ',a,': the ',a,' of the ',"
                 "'compact header is blank.'/1x,'> A compact header holds the number of values, ',"
                 "'the first year and the format of the values. Fix it!')",
-                trimmed(name), std::to_string(line_at(iu, header_at)), field);
+                rl::trim_name(name), std::to_string(line_at(iu, header_at)), field);
       throw RunEnd(EndKind::validation, "blank field of a compact header");
     }
 

@@ -124,26 +124,21 @@ FileIndex &index_of(int iu, const std::string &name) {
   return *slot;
 }
 
-// A text without its trailing blanks, as the messages show names.
-std::string trimmed(std::string_view s) {
-  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
-}
-
 // Two header lines whose series is one record of one file: message and validation stop.
 [[noreturn]] void duplicate_header(int iout, int h1, int h2, std::string_view site1,
                                    std::string_view site2, std::string_view fname, long line) {
   const std::string where =
-      "> found at line " + std::to_string(line) + " of file " + trimmed(fname) + ":";
+      "> found at line " + std::to_string(line) + " of file " + rl::trim_name(fname) + ":";
   tell(iout, "(/1x,a,i6,a,i6,a/1x,a/1x,'>',i6,': ',a/1x,'>',i6,': ',a/1x,a)",
        "> Tree-ring header lines", h1, " and", h2, " name one and the same series,", where, h1,
-       trimmed(site1), h2, trimmed(site2),
+       rl::trim_name(site1), h2, rl::trim_name(site2),
        "> Delete one of the two lines from the header file. Fix it!");
   throw RunEnd(EndKind::validation, "two header lines name one series");
 }
 
 // "line 7 of headers.txt": where header h comes from.
 std::string header_line(const ReadPlace &place, int h) {
-  const std::string file = trimmed(place.header_file);
+  const std::string file = rl::trim_name(place.header_file);
   return "line " + std::to_string(h) + " of " + (file.empty() ? "the header list" : file);
 }
 
@@ -161,7 +156,7 @@ std::string header_line(const ReadPlace &place, int h) {
       "> Grid point " + std::to_string(place.point) + ", search radius " +
           std::to_string(place.radius) + " km: its " + std::to_string(nsel) +
           " chronologies run from " + std::to_string(first) + " to " + std::to_string(last) + ".",
-      "> The longest series: " + header_line(place, longest_h) + ", " + trimmed(longest_site) +
+      "> The longest series: " + header_line(place, longest_h) + ", " + rl::trim_name(longest_site) +
           ", " + std::to_string(longest_first) + " to " + std::to_string(longest_last) + " (" +
           std::to_string(longest_last - longest_first + 1) + " years).");
   rl::write(rl::console_out,
@@ -257,8 +252,8 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
              "> Looked for \"" + sought + "\" (columns 53-77 of " + header_line(place, h) +
                  ", the first 25 characters of the site name) in columns 53-77 of every line "
                  "of " +
-                 trimmed(fname) + ": no line holds it.",
-             "> Start the series in " + trimmed(fname) +
+                 rl::trim_name(fname) + ": no line holds it.",
+             "> Start the series in " + rl::trim_name(fname) +
                  " with a copy of its header line, or correct the site name on the header "
                  "line. Fix it!");
         return fail("tree-ring series not found");
@@ -283,7 +278,7 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
       ps = &cached->second;
     } else {
       const std::string name =
-          trimmed(site) + " (file " + trimmed(fname) + ", line " + std::to_string(m + 1) + ")";
+          rl::trim_name(site) + " (file " + rl::trim_name(fname) + ", line " + std::to_string(m + 1) + ")";
       std::string id(6, ' ');
       std::string title(80, ' ');
       int nser = 0;
@@ -319,7 +314,7 @@ bool rdcrns(Mat<float> &x, const Vec<float> &dist, YearTable &years, const Vec<i
       // The years as the two files write them (south of the equator both are compared one
       // year later).
       const int south = hdr_lat[hi] < 0.0f ? 1 : 0;
-      const std::string where = " of " + trimmed(fname);
+      const std::string where = " of " + rl::trim_name(fname);
       tell(iout, "(1x,a/1x,a)",
            "> Header: " + header_line(place, h) + " gives the years " +
                std::to_string(hfirst - south) + " to " + std::to_string(hlast - south) + ".",

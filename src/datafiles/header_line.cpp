@@ -102,6 +102,18 @@ bool ask_header(std::string &line) {
   return true;
 }
 
+// The six number fields, with the columns their numbers are written in. The latitude
+// fields and the longitude minutes are read one column wider on the left, a column the
+// spacing test has already found blank.
+struct NumberField {
+  std::string_view name;
+  int first, last; // columns
+};
+constexpr NumberField number_fields[6] = {
+    {"first year", 22, 26},       {"last year", 29, 32},         {"latitude degrees", 35, 37},
+    {"latitude minutes", 39, 40}, {"longitude degrees", 43, 46}, {"longitude minutes", 48, 49},
+};
+
 } // namespace
 
 // Spacing test first (the first offending column only), then the numeric read; one
@@ -137,34 +149,14 @@ void hdrchk(int line_no, std::string_view line, int &nerr_numeric, int &nerr_spa
                                "latitude/longitude ','degrees/minutes data.')");
   }
   if (r == HeaderRead::unwritten) {
+    const NumberField &f = number_fields[field];
     const int shift = first_column - 1;
-    rl::write(rl::console_out, "(1x,'> The ',a,' field (columns ',a,') ',a,'. Fix it!')",
-              header_field_name(field),
-              std::to_string(header_field_first_column(field) + shift) + "-" +
-                  std::to_string(header_field_last_column(field) + shift),
+    rl::write(rl::console_out, "(1x,'> The ',a,' field (columns ',a,') ',a,'. Fix it!')", f.name,
+              std::to_string(f.first + shift) + "-" + std::to_string(f.last + shift),
               blank ? "is blank" : "holds a sign or a point but no digit");
   }
 }
 
-namespace {
-
-// The six number fields, with the columns their numbers are written in. The latitude
-// fields and the longitude minutes are read one column wider on the left, a column the
-// spacing test has already found blank.
-struct NumberField {
-  std::string_view name;
-  int first, last; // columns
-};
-constexpr NumberField number_fields[6] = {
-    {"first year", 22, 26},       {"last year", 29, 32},         {"latitude degrees", 35, 37},
-    {"latitude minutes", 39, 40}, {"longitude degrees", 43, 46}, {"longitude minutes", 48, 49},
-};
-
-} // namespace
-
-std::string_view header_field_name(int field) { return number_fields[field].name; }
-int header_field_first_column(int field) { return number_fields[field].first; }
-int header_field_last_column(int field) { return number_fields[field].last; }
 
 // A blank line passes (it reads as years and coordinates 0); any other line must hold a
 // number in each of its six number fields, which would otherwise read as 0 and move the

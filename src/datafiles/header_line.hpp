@@ -36,11 +36,6 @@ enum class HeaderRead {
 // whether it is blank rather than a sign or a point.
 HeaderRead read_header_numbers(std::string_view line, HeaderNumbers &n, int &field, bool &blank);
 
-// Name and columns (of the layout from column 1) of number field `field` of a header line.
-std::string_view header_field_name(int field);
-int header_field_first_column(int field);
-int header_field_last_column(int field);
-
 // Tests one header line. `line_no` is used in the messages only; `line` is taken as
 // 100 columns (a shorter text is padded with blanks); `first_column` is the column of the
 // file's line where `line` starts (9 for a line indented by 8), for the columns named. On

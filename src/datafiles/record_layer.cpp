@@ -284,7 +284,9 @@ bool read_field(const FmtNode &n, const InItem &it, InState &st) {
   if (st.states != nullptr) {
     const bool beyond = st.pos + static_cast<std::size_t>(w) > st.rec.size();
     (*st.states)[st.next] =
-        beyond ? FieldState::beyond : state_of(f, n.kind == FmtNode::F || n.kind == FmtNode::E);
+        beyond ? FieldState::beyond
+               : state_of(f, n.kind == FmtNode::I || n.kind == FmtNode::F ||
+                                 n.kind == FmtNode::E);
   }
   st.pos += static_cast<std::size_t>(w);
   switch (n.kind) {
@@ -1304,13 +1306,24 @@ void write_widened_items(int unit, std::string_view fmt, const std::vector<OutIt
   write_to_unit(unit, fmt, items, true);
 }
 
-ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items) {
+namespace {
+
+// A read of unit records, with the field states when `states` is given.
+ReadResult read_unit_records(int unit, std::string_view fmt, const std::vector<InItem> &items,
+                             std::vector<FieldState> *states) {
   int tab_column = 0;
-  ReadResult r = dispatch_read(fmt, items, [unit, &tab_column](std::string &rec) {
-    return unit_record(unit, rec, tab_column);
-  });
+  ReadResult r = dispatch_read(
+      fmt, items,
+      [unit, &tab_column](std::string &rec) { return unit_record(unit, rec, tab_column); },
+      states);
   r.tab_column = tab_column;
   return r;
+}
+
+} // namespace
+
+ReadResult read_items(int unit, std::string_view fmt, const std::vector<InItem> &items) {
+  return read_unit_records(unit, fmt, items, nullptr);
 }
 
 std::string iwrite_items(int len, std::string_view fmt, const std::vector<OutItem> &items) {
@@ -1333,13 +1346,7 @@ ReadResult iread_fields_items(std::string_view text, std::string_view fmt,
 
 ReadResult read_fields_items(int unit, std::string_view fmt, const std::vector<InItem> &items,
                              std::vector<FieldState> &states) {
-  int tab_column = 0;
-  ReadResult r = dispatch_read(
-      fmt, items,
-      [unit, &tab_column](std::string &rec) { return unit_record(unit, rec, tab_column); },
-      &states);
-  r.tab_column = tab_column;
-  return r;
+  return read_unit_records(unit, fmt, items, &states);
 }
 
 const std::string &last_error() { return g_last_error; }

@@ -265,7 +265,8 @@ template <class... A> ReadResult iread(std::string_view text, std::string_view f
 enum class FieldState {
   filled,    // within the record, and not wholly blank
   no_digit,  // within the record, a numeric field of a sign or a decimal point and blanks
-             // only ("-", "+.", " - "), read as 0; list-directed: such a value
+             // only ("-", "+.", " - "): read as 0 under F and E, an error under I (the read
+             // stops at it); list-directed: such a value
   blank,     // within the record and wholly blank; list-directed: a null value
   beyond,    // reaching past the end of the record; list-directed: no value left in the record
   unreached, // after the last data descriptor the format applies to the record: the format

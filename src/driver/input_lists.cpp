@@ -67,13 +67,8 @@ bool read_formatted_point(std::string_view line, std::string_view format, PointR
 bool read_free_point(std::string_view line, PointRead &p) {
   const rl::ReadResult r = rl::iread_fields(line, "*", p.states, &p.a, &p.b);
   p.slash = r.slash;
-  return (r.ok() && r.assigned == 2) ||
-         (r.ok() && (r.slash || p.states[0] == rl::FieldState::blank ||
-                     p.states[1] == rl::FieldState::blank));
-}
-
-std::string trimmed(std::string_view s) {
-  return std::string(s.substr(0, static_cast<std::size_t>(rl::len_trim(s))));
+  return r.ok() && (r.assigned == 2 || r.slash || p.states[0] == rl::FieldState::blank ||
+                    p.states[1] == rl::FieldState::blank);
 }
 
 // A coordinate of grid point `point` (line `line_no`) that the line does not hold: a format
@@ -83,7 +78,7 @@ void check_fields(const PointRead &p, bool lonlat, std::string_view format, int 
                   std::string_view line) {
   const std::string head = "(/1x,'ERROR IN GRID COORDINATES FILE: ',a/1x,'> Line ',a,"
                            "' (grid point ',a,'): ";
-  const std::string file = trimmed(rl::unit_name(list_unit));
+  const std::string file = rl::trim_name(rl::unit_name(list_unit));
   for (std::size_t k = 0; k < 2; ++k)
     if (p.states[k] == rl::FieldState::unreached) {
       rl::write(rl::console_out,
@@ -93,7 +88,7 @@ void check_fields(const PointRead &p, bool lonlat, std::string_view format, int 
                              : "") +
                     "'> The format on line 4 of the runtime parameter file must read the ',"
                     "'latitude and the longitude (and may read the flag) from one line. Fix it!')",
-                file, std::to_string(line_no), std::to_string(point), trimmed(format),
+                file, std::to_string(line_no), std::to_string(point), rl::trim_name(format),
                 k == 0 ? std::string("none") : "only 1");
       throw RunEnd(EndKind::validation);
     }
@@ -115,7 +110,7 @@ void check_fields(const PointRead &p, bool lonlat, std::string_view format, int 
               head + "the ',a,' field ',a,':'/1x,'> ',a/1x,'> Every line holds the latitude and ',"
                      "'the longitude of its grid point under the format ',a,'. Fix it!')",
               file, std::to_string(line_no), std::to_string(point), lat ? "latitude" : "longitude",
-              why, trimmed(line), trimmed(format));
+              why, rl::trim_name(line), rl::trim_name(format));
     throw RunEnd(EndKind::validation);
   }
 }

@@ -96,12 +96,6 @@ std::string_view field_text(std::string_view rec, const LineField &f) {
   return rec.substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.width));
 }
 
-// True when a field holds signs and points only, at least one: it has no digit.
-bool signs_or_points_only(std::string_view f) {
-  return f.find_first_not_of(" +-.") == std::string_view::npos &&
-         f.find_first_not_of(' ') != std::string_view::npos;
-}
-
 // A runtime parameters line (record `record` of the file, as read into `rec`) that does not
 // read with its format: the message names the Test number `ntest` the line would have had;
 // fatal exit. When its field `k` (0-based; out of range: none) holds a sign or a point but no
@@ -148,12 +142,8 @@ bool read_runtime_line(int ntest, RuntimeLine &line, int &record, int &tab_colum
         &line.ntail, &line.scale, &line.save, &line.wgt, &line.hplp, &line.nboot);
     // A field without a digit: WGT reads one as 0; an integer field of signs or points does
     // not read, and the read stops at it.
-    std::size_t k = static_cast<std::size_t>(
+    const auto k = static_cast<std::size_t>(
         std::find(states.begin(), states.end(), rl::FieldState::no_digit) - states.begin());
-    if (const auto at = static_cast<std::size_t>(f.assigned);
-        !f.ok() && k == states.size() && at < line_fields.size() &&
-        signs_or_points_only(field_text(rec, line_fields[at])))
-      k = at;
     if (k < states.size() || !f.ok())
       unreadable_line(ntest, record, rec, k);
     return true;

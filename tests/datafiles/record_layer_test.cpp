@@ -555,6 +555,39 @@ TEST(RecordReads, SlashThatEndsTheRead) {
   }
 }
 
+// How a numeric field stood: a field of signs and points only has no digit under I, F, E
+// and list-directed alike (it reads as 0 under F, and is an error where the read stops
+// under I); a blank field is blank; a field with a digit is filled.
+TEST(RecordReads, FieldWithoutADigitUnderEveryDescriptor) {
+  using fs_ = rl::FieldState;
+  const struct {
+    const char *text, *fmt;
+    rl::ReadStatus status;
+    std::vector<fs_> states;
+  } cases[] = {
+      {"   -   12", "(i4,i5)", rs::error, {fs_::no_digit, fs_::beyond}},
+      {"  +.   12", "(i4,i5)", rs::error, {fs_::no_digit, fs_::beyond}},
+      {"       12", "(i4,i5)", rs::ok, {fs_::blank, fs_::filled}},
+      {"   -  1.5", "(f4.1,f5.1)", rs::ok, {fs_::no_digit, fs_::filled}},
+      {"  -.   .5", "(f4.1,f5.1)", rs::ok, {fs_::no_digit, fs_::filled}},
+      {"- 1.5", "*", rs::ok, {fs_::no_digit, fs_::filled}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " | " + c.fmt);
+    std::vector<fs_> states;
+    rl::ReadResult r;
+    if (c.fmt[1] == 'i') {
+      int a = 0, b = 0;
+      r = rl::iread_fields(c.text, c.fmt, states, &a, &b);
+    } else {
+      float a = 0.0f, b = 0.0f;
+      r = rl::iread_fields(c.text, c.fmt, states, &a, &b);
+    }
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(states, c.states);
+  }
+}
+
 // ---- formats ---------------------------------------------------------------------------
 
 TEST(RecordFormats, ProgramFormatsAreAccepted) {
