@@ -99,11 +99,6 @@ struct Decoded {
   bool unfilled() const { return month != 0 || slash; }
 };
 
-bool list_directed(std::string_view format) {
-  const std::size_t a = format.find_first_not_of(' ');
-  return a != std::string_view::npos && a == format.find_last_not_of(' ') && format[a] == '*';
-}
-
 Decoded decode_year_line(const YearLine &line, std::string_view format, int &year,
                          std::array<float, 12> &v) {
   thread_local std::vector<rl::FieldState> states;
@@ -111,7 +106,7 @@ Decoded decode_year_line(const YearLine &line, std::string_view format, int &yea
       0, static_cast<std::size_t>(std::clamp(line.length, 0, line_len)));
   const rl::ReadResult r = rl::iread_fields(text, format, states, &year, std::span<float>(v));
   Decoded d;
-  d.listed = list_directed(format);
+  d.listed = rl::is_list_directed(format);
   d.slash = r.slash;
   // A list-directed line that runs out of values has its year and the values it holds; one
   // whose "/" comes before the year has none.

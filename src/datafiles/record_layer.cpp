@@ -580,11 +580,15 @@ private:
   }
 };
 
+} // namespace
+
 bool is_list_directed(std::string_view fmt) {
   std::size_t a = fmt.find_first_not_of(' ');
   std::size_t b = fmt.find_last_not_of(' ');
   return a != std::string_view::npos && a == b && fmt[a] == '*';
 }
+
+namespace {
 
 ReadResult dispatch_read(std::string_view fmt, const std::vector<InItem> &items, Source src,
                          std::vector<FieldState> *states = nullptr) {

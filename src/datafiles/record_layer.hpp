@@ -261,6 +261,9 @@ template <class... A> ReadResult iread(std::string_view text, std::string_view f
   return iread_items(text, fmt, in_items(std::forward<A>(a)...));
 }
 
+// True when `fmt` asks for a list-directed read: "*", blanks aside.
+bool is_list_directed(std::string_view fmt);
+
 // How the field of one item of a read stood in its record.
 enum class FieldState {
   filled,    // within the record, and not wholly blank
